@@ -1,0 +1,60 @@
+#include "engine/component.hpp"
+
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+
+namespace eng {
+
+Component::Component() : life_(std::make_shared<Life>()) {}
+
+Component::~Component() { life_->alive = false; }
+
+World& Component::world() const { return object_->world(); }
+
+const std::string& Component::typeName() const {
+    static const std::string kNone;
+    return type_ ? type_->name : kNone;
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!object_ || !object_->activeInHierarchy() || !created_) return;
+    if (on && !enabledHookDone_) {
+        enabledHookDone_ = true;
+        world().Guard(this, "OnEnable", [this] { OnEnable(); });
+        world().OnComponentActivated(this);
+    } else if (!on && enabledHookDone_) {
+        enabledHookDone_ = false;
+        world().Guard(this, "OnDisable", [this] { OnDisable(); });
+    }
+}
+
+void Component::StartSequence(std::string name, Sequence seq) { world().StartSequenceFor(*this, std::move(name), std::move(seq)); }
+void Component::StopSequence(std::string_view name) {
+    if (!name.empty()) world().StopSequencesOf(*this, name);
+}
+void Component::StopAllSequences() { world().StopSequencesOf(*this, {}); }
+bool Component::IsSequenceRunning(std::string_view name) const { return world().IsSequenceRunning(*this, name); }
+
+void Component::CallLater(std::string op, float delaySeconds) { world().ScheduleCall(*this, std::move(op), delaySeconds); }
+void Component::CancelCall(std::string_view op) {
+    if (!op.empty()) world().CancelCalls(*this, op);
+}
+void Component::CancelAllCalls() { world().CancelCalls(*this, {}); }
+bool Component::IsCallPending(std::string_view op) const { return world().IsCallPending(*this, op); }
+
+bool Component::CallOperation(std::string_view op, const OpArg* arg) {
+    if (!type_) return false;
+    const OpInfo* info = type_->op(op);
+    if (!info) return false;
+    static const OpArg kNoArg;
+    const OpArg& a = arg ? *arg : kNoArg;
+    world().Guard(this, info->name.c_str(), [&] { info->call(*this, a); });
+    return true;
+}
+
+}  // namespace eng

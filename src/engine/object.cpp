@@ -1,0 +1,386 @@
+#include "engine/object.hpp"
+
+#include "engine/component.hpp"
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+
+namespace eng {
+
+Affine Affine::operator*(const Affine& o) const {
+    Affine r;
+    r.a = a * o.a + b * o.c;
+    r.b = a * o.b + b * o.d;
+    r.c = c * o.a + d * o.c;
+    r.d = c * o.b + d * o.d;
+    r.tx = a * o.tx + b * o.ty + tx;
+    r.ty = c * o.tx + d * o.ty + ty;
+    r.zs = zs * o.zs;
+    r.tz = zs * o.tz + tz;
+    return r;
+}
+
+Affine Affine::inverse() const {
+    Affine r;
+    float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) det = det < 0 ? -1e-12f : 1e-12f;
+    r.a = d / det;
+    r.b = -b / det;
+    r.c = -c / det;
+    r.d = a / det;
+    r.tx = -(r.a * tx + r.b * ty);
+    r.ty = -(r.c * tx + r.d * ty);
+    r.zs = std::fabs(zs) < 1e-12f ? 1.0f : 1.0f / zs;
+    r.tz = -tz * r.zs;
+    return r;
+}
+
+Object::Object(World& world, std::string name)
+    : world_(&world), life_(std::make_shared<Life>()), name_(std::move(name)) {}
+
+Object::~Object() {
+    life_->alive = false;
+    // Components go before children are freed so their destructors can still look around.
+    components_.clear();
+    children_.clear();
+}
+
+bool Object::persistent() const {
+    const Object* o = this;
+    while (o->parent_) o = o->parent_;
+    return o == world_->persistentRoot_.get();
+}
+
+Object* Object::parent() const { return (parent_ && !parent_->hiddenRoot_) ? parent_ : nullptr; }
+
+std::vector<Object*> Object::children() const {
+    std::vector<Object*> out;
+    out.reserve(children_.size());
+    for (auto& c : children_) out.push_back(c.get());
+    return out;
+}
+
+size_t Object::siblingIndex() const {
+    if (!parent_) return 0;
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i].get() == this) return i;
+    return 0;
+}
+
+void Object::SetSiblingIndex(size_t index) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    size_t cur = siblingIndex();
+    auto self = std::move(v[cur]);
+    v.erase(v.begin() + long(cur));
+    if (index > v.size()) index = v.size();
+    v.insert(v.begin() + long(index), std::move(self));
+    world_->StructureChanged();
+}
+
+bool Object::IsChildOf(const Object& ancestor) const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+void Object::SetParent(Object* newParent, bool keepWorldPosition) {
+    if (!parent_) return;  // hidden roots never move
+    Object* target = newParent;
+    if (!target) target = persistent() ? world_->persistentRoot_.get() : world_->sceneRoot_.get();
+    if (target == parent_) return;
+    if (target->IsChildOf(*this)) return;  // would make a cycle
+    Vec3 worldPos = position();
+    float worldRot = rotation();
+    Vec3 worldScale = lossyScale();
+    auto& v = parent_->children_;
+    std::unique_ptr<Object> self;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i].get() == this) {
+            self = std::move(v[i]);
+            v.erase(v.begin() + long(i));
+            break;
+        }
+    parent_ = target;
+    target->children_.push_back(std::move(self));
+    if (keepWorldPosition) {
+        Vec3 ps = parent() ? parent()->lossyScale() : Vec3{1, 1, 1};
+        auto safe = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
+        localScale_ = {safe(worldScale.x, ps.x), safe(worldScale.y, ps.y), safe(worldScale.z, ps.z)};
+        SetRotation(worldRot);
+        SetPosition(worldPos);
+    }
+    world_->StructureChanged();
+    UpdateActiveInHierarchy(target->activeInHierarchy_ || target->hiddenRoot_);
+}
+
+Object* Object::Find(std::string_view path) const {
+    const Object* cur = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) {
+            path = rest;
+            continue;
+        }
+        // Several children may share a name: take the first one under which the rest resolves.
+        const Object* found = nullptr;
+        for (auto& c : cur->children_) {
+            if (c->name_ != part) continue;
+            if (rest.empty()) {
+                found = c.get();
+                break;
+            }
+            if (Object* deeper = c->Find(rest)) return deeper;
+        }
+        if (!found) return nullptr;
+        cur = found;
+        path = rest;
+    }
+    return const_cast<Object*>(cur);
+}
+
+Object* Object::FindDescendant(std::string_view name) const {
+    for (auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (Object* d = c->FindDescendant(name)) return d;
+    }
+    return nullptr;
+}
+
+std::string Object::path() const {
+    std::string p = name_;
+    for (const Object* o = parent(); o; o = o->parent()) p = o->name_ + "/" + p;
+    return p;
+}
+
+// ---- activation
+
+void Object::SetActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    bool parentActive = parent_ ? (parent_->hiddenRoot_ || parent_->activeInHierarchy_) : true;
+    UpdateActiveInHierarchy(parentActive);
+}
+
+void Object::UpdateActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_ && !destroyed_;
+    if (world_->building() && !awakened_) {
+        // Objects being built are activated together once the whole tree exists.
+        activeInHierarchy_ = now;
+        for (auto& c : children_) c->UpdateActiveInHierarchy(now);
+        return;
+    }
+    if (now == activeInHierarchy_) {
+        if (now && !awakened_) ActivateComponents(true);
+        for (auto& c : children_) c->UpdateActiveInHierarchy(now);
+        return;
+    }
+    activeInHierarchy_ = now;
+    world_->StructureChanged();
+    if (now) {
+        ActivateComponents(true);
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(true);
+    } else {
+        // Children first go quiet, then this object.
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(false);
+        ActivateComponents(false);
+    }
+}
+
+void Object::ActivateComponents(bool on) {
+    if (on) {
+        awakened_ = true;
+        // Index loop: a hook may add components to this object.
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (!c->created_) {
+                c->created_ = true;
+                world_->Guard(c, "OnCreate", [c] { c->OnCreate(); });
+                if (!activeInHierarchy_) return;  // the hook turned us off again
+            }
+            if (c->enabled_ && !c->enabledHookDone_) {
+                c->enabledHookDone_ = true;
+                world_->Guard(c, "OnEnable", [c] { c->OnEnable(); });
+                world_->OnComponentActivated(c);
+                if (!activeInHierarchy_) return;
+            }
+        }
+    } else {
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->enabledHookDone_) {
+                c->enabledHookDone_ = false;
+                world_->Guard(c, "OnDisable", [c] { c->OnDisable(); });
+            }
+            // Sequences and delayed calls end with the object's activity.
+            world_->StopSequencesOf(*c, {});
+            world_->CancelCalls(*c, {});
+        }
+    }
+}
+
+Component& Object::Attach(std::unique_ptr<Component> comp) {
+    Component& c = *comp;
+    c.object_ = this;
+    if (!c.type_) c.type_ = Registry::Global().Find(typeid(c));
+    components_.push_back(std::move(comp));
+    world_->StructureChanged();
+    if (activeInHierarchy_ && awakened_ && !world_->building()) {
+        c.created_ = true;
+        world_->Guard(&c, "OnCreate", [&c] { c.OnCreate(); });
+        if (c.enabled_ && activeInHierarchy_ && !c.enabledHookDone_) {
+            c.enabledHookDone_ = true;
+            world_->Guard(&c, "OnEnable", [&c] { c.OnEnable(); });
+            world_->OnComponentActivated(&c);
+        }
+    }
+    return c;
+}
+
+Component* Object::GetByTypeName(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (c->typeName() == typeName) return c.get();
+    return nullptr;
+}
+
+// ---- transform
+
+Affine Object::localMatrix() const {
+    Vec3 p = localPosition();
+    float r = localRotation_ * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+    Affine m;
+    m.a = cs * localScale_.x;
+    m.b = -sn * localScale_.y;
+    m.c = sn * localScale_.x;
+    m.d = cs * localScale_.y;
+    m.tx = p.x;
+    m.ty = p.y;
+    m.zs = localScale_.z;
+    m.tz = p.z;
+    return m;
+}
+
+Affine Object::parentToWorld() const {
+    const Object* p = parent();
+    return p ? p->localToWorld() : Affine{};
+}
+
+Affine Object::localToWorld() const { return parentToWorld() * localMatrix(); }
+
+Vec2 Object::parentRectSize() const {
+    const Object* p = parent();
+    return (p && p->rect_) ? p->rectSize() : Vec2{0, 0};
+}
+
+Vec2 Object::parentRectPivot() const {
+    const Object* p = parent();
+    return (p && p->rect_) ? p->rect_->pivot : Vec2{0.5f, 0.5f};
+}
+
+Vec2 Object::RectLocalXY() const {
+    const RectTransform& r = *rect_;
+    Vec2 ps = parentRectSize(), pp = parentRectPivot();
+    Vec2 pmin{-pp.x * ps.x, -pp.y * ps.y};
+    Vec2 amin{pmin.x + r.anchorMin.x * ps.x, pmin.y + r.anchorMin.y * ps.y};
+    Vec2 amax{pmin.x + r.anchorMax.x * ps.x, pmin.y + r.anchorMax.y * ps.y};
+    return {amin.x + (amax.x - amin.x) * r.pivot.x + r.anchoredPosition.x,
+            amin.y + (amax.y - amin.y) * r.pivot.y + r.anchoredPosition.y};
+}
+
+Vec3 Object::localPosition() const {
+    if (!rect_) return localPosition_;
+    Vec2 xy = RectLocalXY();
+    return {xy.x, xy.y, localPosition_.z};
+}
+
+void Object::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    if (rect_) {
+        Vec2 cur = RectLocalXY();
+        rect_->anchoredPosition = rect_->anchoredPosition + (Vec2{p.x, p.y} - cur);
+    }
+}
+
+Vec3 Object::position() const { return parentToWorld().apply(localPosition()); }
+
+void Object::SetPosition(Vec3 world) { SetLocalPosition(parentToWorld().inverse().apply(world)); }
+
+float Object::rotation() const {
+    float r = localRotation_;
+    for (const Object* o = parent(); o; o = o->parent()) r += o->localRotation_;
+    return r;
+}
+
+void Object::SetRotation(float worldDeg) {
+    const Object* p = parent();
+    localRotation_ = worldDeg - (p ? p->rotation() : 0.0f);
+}
+
+Vec3 Object::lossyScale() const {
+    Vec3 s = localScale_;
+    for (const Object* o = parent(); o; o = o->parent())
+        s = {s.x * o->localScale_.x, s.y * o->localScale_.y, s.z * o->localScale_.z};
+    return s;
+}
+
+// ---- rectangle
+
+void Object::EnableRect() {
+    if (!rect_) rect_ = std::make_unique<RectTransform>();
+}
+
+RectTransform& Object::rect() {
+    EnableRect();
+    return *rect_;
+}
+
+Vec2 Object::rectSize() const {
+    if (!rect_) return {0, 0};
+    Vec2 ps = parentRectSize();
+    return {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
+            (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+}
+
+Rect Object::localRect() const {
+    Vec2 s = rectSize();
+    Vec2 pv = rect_ ? rect_->pivot : Vec2{0.5f, 0.5f};
+    return {-pv.x * s.x, -pv.y * s.y, s.x, s.y};
+}
+
+Vec2 Object::offsetMin() const {
+    if (!rect_) return {};
+    return {rect_->anchoredPosition.x - rect_->sizeDelta.x * rect_->pivot.x,
+            rect_->anchoredPosition.y - rect_->sizeDelta.y * rect_->pivot.y};
+}
+
+Vec2 Object::offsetMax() const {
+    if (!rect_) return {};
+    return {rect_->anchoredPosition.x + rect_->sizeDelta.x * (1 - rect_->pivot.x),
+            rect_->anchoredPosition.y + rect_->sizeDelta.y * (1 - rect_->pivot.y)};
+}
+
+void Object::SetOffsetMin(Vec2 v) {
+    RectTransform& r = rect();
+    Vec2 omax = offsetMax();
+    r.sizeDelta = {omax.x - v.x, omax.y - v.y};
+    r.anchoredPosition = {v.x + r.sizeDelta.x * r.pivot.x, v.y + r.sizeDelta.y * r.pivot.y};
+}
+
+void Object::SetOffsetMax(Vec2 v) {
+    RectTransform& r = rect();
+    Vec2 omin = offsetMin();
+    r.sizeDelta = {v.x - omin.x, v.y - omin.y};
+    r.anchoredPosition = {omin.x + r.sizeDelta.x * r.pivot.x, omin.y + r.sizeDelta.y * r.pivot.y};
+}
+
+void Object::WorldCorners(Vec3 out[4]) const {
+    Rect r = localRect();
+    Affine m = localToWorld();
+    out[0] = m.apply({r.x, r.y, 0});
+    out[1] = m.apply({r.x, r.y + r.h, 0});
+    out[2] = m.apply({r.x + r.w, r.y + r.h, 0});
+    out[3] = m.apply({r.x + r.w, r.y, 0});
+}
+
+}  // namespace eng

@@ -1,0 +1,175 @@
+// Scene objects: the named nodes of a scene tree. An object owns its children and its components,
+// has its own active flag and is active in the hierarchy only while all its parents are, and carries
+// a transform. User-interface objects also carry a rectangle laid out inside the parent's rectangle;
+// for them the local x and y follow from the rectangle.
+//
+// Contract: objects are created and destroyed only through the World. Destroy() takes effect at the
+// end of the frame; until then the object is still reachable but marked.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace eng {
+
+class World;
+class Component;
+
+struct RectTransform {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 sizeDelta{100, 100};
+    Vec2 anchoredPosition{0, 0};
+};
+
+// A 2D affine map with a separate depth: world = M * local + t, z = zScale * lz + tz.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, zs = 1, tz = 0;
+    Vec3 apply(Vec3 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty, zs * p.z + tz}; }
+    Vec2 applyVector(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+    Affine operator*(const Affine& o) const;
+    Affine inverse() const;
+};
+
+class Object {
+public:
+    Object(World& world, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    World& world() const { return *world_; }
+    const std::shared_ptr<Life>& life() const { return life_; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+    bool destroyed() const { return destroyed_; }
+    // True for objects kept across scene loads.
+    bool persistent() const;
+
+    // Parent and children. Roots have no parent.
+    Object* parent() const;
+    size_t childCount() const { return children_.size(); }
+    Object* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    std::vector<Object*> children() const;
+    size_t siblingIndex() const;
+    void SetSiblingIndex(size_t i);
+    // Moves this object under a new parent (nullptr: a root of its scene). By default the world
+    // position is kept; otherwise the local values are kept.
+    void SetParent(Object* newParent, bool keepWorldPosition = true);
+    bool IsChildOf(const Object& ancestor) const;
+    // Child path lookup: "PopUps/PopUpRate" relative to this object. Empty path: this object.
+    Object* Find(std::string_view path) const;
+    // First descendant (depth first, including inactive ones) of the given name.
+    Object* FindDescendant(std::string_view name) const;
+    std::string path() const;
+
+    // Transform.
+    Vec3 localPosition() const;
+    void SetLocalPosition(Vec3 p);
+    float localRotation() const { return localRotation_; }  // degrees about z, counter-clockwise
+    void SetLocalRotation(float deg) { localRotation_ = deg; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    float rotation() const;  // world rotation about z
+    void SetRotation(float worldDeg);
+    Vec3 lossyScale() const;
+    Affine localToWorld() const;
+    Affine localMatrix() const;
+
+    // User-interface rectangle.
+    bool hasRect() const { return rect_ != nullptr; }
+    void EnableRect();
+    RectTransform& rect();  // enables the rectangle if needed
+    const RectTransform* rectOrNull() const { return rect_.get(); }
+    Vec2 rectSize() const;          // laid-out size in parent units
+    Rect localRect() const;         // in own local space, relative to the pivot
+    Vec2 anchoredPosition() const { return rect_ ? rect_->anchoredPosition : Vec2{}; }
+    void SetAnchoredPosition(Vec2 p) { rect().anchoredPosition = p; }
+    Vec2 offsetMin() const;
+    Vec2 offsetMax() const;
+    void SetOffsetMin(Vec2 v);
+    void SetOffsetMax(Vec2 v);
+    // World-space corners of the rectangle (bottom-left, top-left, top-right, bottom-right).
+    void WorldCorners(Vec3 out[4]) const;
+
+    // Components.
+    template <class T>
+    T* Get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetAll() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // Searches this object, then its descendants depth first (inactive ones included).
+    template <class T>
+    T* GetInChildren() const {
+        if (auto* t = Get<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetInChildren<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetInParent() const {
+        for (const Object* o = this; o; o = o->parent())
+            if (auto* t = o->Get<T>()) return t;
+        return nullptr;
+    }
+    template <class T, class... Args>
+    T& Add(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    Component& Attach(std::unique_ptr<Component> c);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    Component* GetByTypeName(std::string_view typeName) const;
+
+private:
+    friend class World;
+    void UpdateActiveInHierarchy(bool parentActive);
+    void ActivateComponents(bool on);
+    Affine parentToWorld() const;
+    Vec2 parentRectSize() const;
+    Vec2 parentRectPivot() const;
+    Vec2 RectLocalXY() const;
+
+    World* world_;
+    std::shared_ptr<Life> life_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
+    bool awakened_ = false;
+    Object* parent_ = nullptr;  // may be one of the world's hidden root nodes
+    std::vector<std::unique_ptr<Object>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_{};
+    float localRotation_ = 0;
+    Vec3 localScale_{1, 1, 1};
+    std::unique_ptr<RectTransform> rect_;
+    bool hiddenRoot_ = false;
+};
+
+}  // namespace eng

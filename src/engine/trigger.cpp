@@ -1,0 +1,88 @@
+#include "engine/trigger.hpp"
+
+#include <cmath>
+
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+
+namespace eng {
+
+template <>
+struct EnumNames<AreaShape> {
+    static const std::vector<std::pair<const char*, AreaShape>>& Get() {
+        static const std::vector<std::pair<const char*, AreaShape>> v{{"Box", AreaShape::Box},
+                                                                      {"Circle", AreaShape::Circle}};
+        return v;
+    }
+};
+
+void TriggerArea::OnEnable() { world().RegisterArea(this); }
+void TriggerArea::OnDisable() { world().UnregisterArea(this); }
+
+TriggerArea::Shape TriggerArea::WorldShape() const {
+    Affine m = object().localToWorld();
+    Shape s;
+    s.kind = shape;
+    Vec3 c = m.apply({offset.x, offset.y, 0});
+    s.center = {c.x, c.y};
+    Vec2 ax = m.applyVector({1, 0}), ay = m.applyVector({0, 1});
+    float lx = ax.length(), ly = ay.length();
+    s.axisX = lx > 1e-12f ? ax / lx : Vec2{1, 0};
+    s.axisY = ly > 1e-12f ? ay / ly : Vec2{0, 1};
+    s.half = {std::fabs(size.x) * lx / 2, std::fabs(size.y) * ly / 2};
+    s.radius = std::fabs(radius) * std::max(lx, ly);
+    return s;
+}
+
+namespace {
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+// Projection radius of a box onto an axis.
+float Extent(const TriggerArea::Shape& b, Vec2 axis) {
+    return std::fabs(Dot(b.axisX, axis)) * b.half.x + std::fabs(Dot(b.axisY, axis)) * b.half.y;
+}
+
+bool BoxBox(const TriggerArea::Shape& a, const TriggerArea::Shape& b) {
+    Vec2 d = b.center - a.center;
+    for (Vec2 axis : {a.axisX, a.axisY, b.axisX, b.axisY})
+        if (std::fabs(Dot(d, axis)) > Extent(a, axis) + Extent(b, axis)) return false;
+    return true;
+}
+
+Vec2 ClosestOnBox(const TriggerArea::Shape& b, Vec2 p) {
+    Vec2 d = p - b.center;
+    float x = std::clamp(Dot(d, b.axisX), -b.half.x, b.half.x);
+    float y = std::clamp(Dot(d, b.axisY), -b.half.y, b.half.y);
+    return b.center + b.axisX * x + b.axisY * y;
+}
+}  // namespace
+
+bool Overlaps(const TriggerArea::Shape& a, const TriggerArea::Shape& b) {
+    if (a.kind == AreaShape::Circle && b.kind == AreaShape::Circle)
+        return Distance(a.center, b.center) <= a.radius + b.radius;
+    if (a.kind == AreaShape::Box && b.kind == AreaShape::Box) return BoxBox(a, b);
+    const auto& box = a.kind == AreaShape::Box ? a : b;
+    const auto& circle = a.kind == AreaShape::Box ? b : a;
+    return Distance(ClosestOnBox(box, circle.center), circle.center) <= circle.radius;
+}
+
+bool Contains(const TriggerArea::Shape& s, Vec2 p) {
+    if (s.kind == AreaShape::Circle) return Distance(s.center, p) <= s.radius;
+    Vec2 d = p - s.center;
+    return std::fabs(Dot(d, s.axisX)) <= s.half.x && std::fabs(Dot(d, s.axisY)) <= s.half.y;
+}
+
+bool TriggerArea::HitsPointer(Vec2 worldPoint) const { return pointerTarget && Contains(WorldShape(), worldPoint); }
+
+void RegisterTriggerTypes() {
+    Registry::Global()
+        .Add<TriggerArea>("TriggerArea")
+        .Field("shape", &TriggerArea::shape)
+        .Field("size", &TriggerArea::size)
+        .Field("offset", &TriggerArea::offset)
+        .Field("radius", &TriggerArea::radius)
+        .Field("pointerTarget", &TriggerArea::pointerTarget);
+}
+
+}  // namespace eng

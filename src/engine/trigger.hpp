@@ -1,0 +1,46 @@
+// Trigger areas: boxes that turn and scale with their object, and circles. Overlaps are found in
+// every physics step; begin / continue / end go to the components of both objects, with the other
+// object. Disabling an area, or its object going inactive or destroyed, ends its contacts at once.
+// An area also makes its object a pointer target (world objects are hit through their areas).
+#pragma once
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+
+namespace eng {
+
+enum class AreaShape { Box, Circle };
+
+class TriggerArea : public Component {
+public:
+    AreaShape shape = AreaShape::Box;
+    Vec2 size{1, 1};     // box size in the object's local units
+    Vec2 offset{0, 0};   // centre offset in local units
+    float radius = 0.5f; // circle radius in local units
+    bool pointerTarget = true;  // whether presses on the area reach the object
+
+    void OnEnable() override;
+    void OnDisable() override;
+    bool HitsPointer(Vec2 worldPoint) const override;
+
+    // World-space shape, computed for the current transform.
+    struct Shape {
+        AreaShape kind;
+        Vec2 center;
+        Vec2 axisX, axisY;  // unit axes of the box
+        Vec2 half;          // box half extents
+        float radius;       // circle
+    };
+    Shape WorldShape() const;
+    unsigned long long id() const { return id_; }
+
+private:
+    friend class World;
+    unsigned long long id_ = 0;
+};
+
+bool Overlaps(const TriggerArea::Shape& a, const TriggerArea::Shape& b);
+bool Contains(const TriggerArea::Shape& s, Vec2 p);
+
+void RegisterTriggerTypes();
+
+}  // namespace eng

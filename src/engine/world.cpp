@@ -1,0 +1,905 @@
+#include "engine/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/registry.hpp"
+#include "engine/trigger.hpp"
+#include "engine/view.hpp"
+#include "platform/device.hpp"
+#include "platform/log.hpp"
+
+namespace eng {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-5;
+}
+
+World::World(Services services) : services_(services) {
+    for (auto* root : {&persistentRoot_, &sceneRoot_}) {
+        *root = std::make_unique<Object>(*this, "");
+        (*root)->hiddenRoot_ = true;
+        (*root)->activeInHierarchy_ = true;
+        (*root)->awakened_ = true;
+    }
+}
+
+World::~World() {
+    // Hooks do not run on teardown; sequences are dropped before the objects they belong to.
+    sequences_.clear();
+    sequenceRoots_.clear();
+    areas_.clear();
+    contacts_.clear();
+    building_ = 1;  // no activation work while freeing
+    sceneRoot_.reset();
+    persistentRoot_.reset();
+}
+
+plat::Log& World::log() const {
+    static plat::Log fallback;
+    return services_.log ? *services_.log : fallback;
+}
+plat::Store& World::store() const { return *services_.store; }
+plat::Clock& World::clock() const { return *services_.clock; }
+plat::Ads& World::ads() const { return *services_.ads; }
+plat::UrlOpener& World::url() const { return *services_.url; }
+
+void World::Guard(Component* c, const char* hook, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        std::string who = c ? (c->typeName().empty() ? std::string("component") : c->typeName()) : "world";
+        std::string where = (c && c->object_) ? c->object_->path() : "";
+        log().Error(who + "." + hook + " on \"" + where + "\": " + e.what());
+    }
+}
+
+// ---------------------------------------------------------------- objects
+
+Object& World::Create(std::string name, Object* parent) {
+    Object* p = parent ? parent : sceneRoot_.get();
+    auto obj = std::make_unique<Object>(*this, std::move(name));
+    Object& ref = *obj;
+    ref.parent_ = p;
+    p->children_.push_back(std::move(obj));
+    StructureChanged();
+    bool parentActive = p->hiddenRoot_ || p->activeInHierarchy_;
+    ref.UpdateActiveInHierarchy(parentActive);
+    return ref;
+}
+
+void World::Destroy(Object& obj) {
+    if (obj.destroyed_ || obj.hiddenRoot_) return;
+    std::vector<Object*> all;
+    CollectDestroyed(obj, all);
+    for (Object* o : all) o->destroyed_ = true;
+    destroyQueue_.push_back(&obj);
+}
+
+void World::CollectDestroyed(Object& o, std::vector<Object*>& out) {
+    out.push_back(&o);
+    for (auto& c : o.children_) CollectDestroyed(*c, out);
+}
+
+void World::DestroyNow(Object& obj) {
+    if (!obj.parent_) return;
+    // Quiet the subtree first (OnDisable), then OnDestroy children before parents.
+    bool wasBuilding = building_ > 0;
+    if (!wasBuilding) {
+        obj.activeSelf_ = false;
+        obj.UpdateActiveInHierarchy(false);
+    }
+    std::vector<Object*> all;
+    CollectDestroyed(obj, all);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        for (auto& c : (*it)->components_) {
+            Component* cp = c.get();
+            if (cp->created_ && !wasBuilding) Guard(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
+            ComponentGoing(*cp);
+        }
+    }
+    for (Object* o : all) {
+        auto& q = destroyQueue_;
+        q.erase(std::remove(q.begin(), q.end(), o), q.end());
+    }
+    Object* parent = obj.parent_;
+    auto& v = parent->children_;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i].get() == &obj) {
+            auto doomed = std::move(v[i]);
+            v.erase(v.begin() + long(i));
+            doomed.reset();
+            break;
+        }
+    StructureChanged();
+}
+
+void World::FreeDestroyed() {
+    while (!destroyQueue_.empty()) {
+        Object* o = destroyQueue_.front();
+        DestroyNow(*o);
+        destroyQueue_.erase(std::remove(destroyQueue_.begin(), destroyQueue_.end(), o), destroyQueue_.end());
+    }
+}
+
+void World::KeepAcrossLoads(Object& obj) {
+    Object* root = &obj;
+    while (root->parent()) root = root->parent();
+    if (root->persistent()) return;
+    auto& v = root->parent_->children_;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i].get() == root) {
+            auto self = std::move(v[i]);
+            v.erase(v.begin() + long(i));
+            self->parent_ = persistentRoot_.get();
+            persistentRoot_->children_.push_back(std::move(self));
+            break;
+        }
+    StructureChanged();
+}
+
+std::vector<Object*> World::Roots() const {
+    std::vector<Object*> out;
+    for (auto* r : {sceneRoot_.get(), persistentRoot_.get()})
+        for (auto& c : r->children_) out.push_back(c.get());
+    return out;
+}
+
+void World::RebuildOrder() const {
+    if (!orderDirty_) return;
+    order_.clear();
+    orderIndex_.clear();
+    std::vector<const Object*> stack;
+    auto walk = [&](auto&& self, const Object* o) -> void {
+        orderIndex_[o] = int(order_.size());
+        order_.push_back(const_cast<Object*>(o));
+        for (auto& c : o->children_) self(self, c.get());
+    };
+    for (auto* r : {sceneRoot_.get(), persistentRoot_.get()})
+        for (auto& c : r->children_) walk(walk, c.get());
+    orderDirty_ = false;
+}
+
+std::vector<Object*> World::AllObjects() const {
+    RebuildOrder();
+    return order_;
+}
+
+int World::OrderIndex(const Object* o) const {
+    RebuildOrder();
+    auto it = orderIndex_.find(o);
+    return it == orderIndex_.end() ? -1 : it->second;
+}
+
+Object* World::Find(std::string_view target) const {
+    if (target.empty()) return nullptr;
+    size_t dbl = target.find("//");
+    if (dbl != std::string_view::npos) {
+        std::string_view name = target.substr(0, dbl), rest = target.substr(dbl + 2);
+        for (Object* o : AllObjects())
+            if (o->name() == name) return o->Find(rest);
+        return nullptr;
+    }
+    if (target.find('/') == std::string_view::npos) {
+        for (Object* o : AllObjects())
+            if (o->name() == target) return o;
+        return nullptr;
+    }
+    size_t slash = target.find('/');
+    std::string_view rootName = target.substr(0, slash), rest = target.substr(slash + 1);
+    for (Object* r : Roots())
+        if (r->name() == rootName)
+            if (Object* o = r->Find(rest)) return o;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- components and hooks
+
+void World::OnComponentActivated(Component* c) {
+    if (!c->started_) startQueue_.push_back(c);
+}
+
+void World::RunStarts() {
+    for (int round = 0; round < 100 && !startQueue_.empty(); ++round) {
+        auto queue = std::move(startQueue_);
+        startQueue_.clear();
+        for (Component* c : queue) {
+            if (c->started_ || !c->isActiveAndEnabled() || c->object_->destroyed_) {
+                if (!c->started_ && !c->object_->destroyed_) continue;  // starts when enabled again
+                continue;
+            }
+            c->started_ = true;
+            Guard(c, "OnStart", [c] { c->OnStart(); });
+        }
+    }
+}
+
+void World::ForEachActive(const char* hook, const std::function<void(Component&)>& fn) {
+    RebuildOrder();
+    std::vector<std::pair<Component*, std::shared_ptr<Life>>> snapshot;
+    snapshot.reserve(order_.size() * 2);
+    for (Object* o : order_) {
+        if (!o->activeInHierarchy_) continue;
+        for (auto& c : o->components_) snapshot.emplace_back(c.get(), c->life_);
+    }
+    for (auto& [c, life] : snapshot) {
+        if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        Guard(c, hook, [&] { fn(*c); });
+    }
+}
+
+// ---------------------------------------------------------------- sequences and delayed calls
+
+void World::StartSequenceFor(Component& owner, std::string name, Sequence seq) {
+    if (!seq.valid()) return;
+    if (!owner.object_ || !owner.object_->activeInHierarchy_) {
+        log().Warn("sequence \"" + name + "\" not started: \"" + (owner.object_ ? owner.object_->path() : "") +
+                   "\" is inactive");
+        return;
+    }
+    auto state = std::make_unique<SequenceState>();
+    state->name = std::move(name);
+    state->owner = &owner;
+    state->clock = &clock_;
+    state->id = nextSequenceId_++;
+    state->current = seq.handle();
+    seq.handle().promise().state = state.get();
+    SequenceState* s = state.get();
+    sequences_.push_back(std::move(state));
+    sequenceRoots_.push_back(std::make_unique<Sequence>(std::move(seq)));
+    Resume(*s);
+}
+
+void World::Resume(SequenceState& s) {
+    if (s.done || s.stopRequested) return;
+    s.running = true;
+    s.wake = WakeKind::None;
+    s.current.resume();
+    s.running = false;
+    if (!s.error.empty()) {
+        std::string who = s.owner && s.owner->object_ ? s.owner->object_->path() : "";
+        log().Error("sequence \"" + s.name + "\" on \"" + who + "\" stopped: " + s.error);
+        s.done = true;
+    }
+    if (s.stopRequested) s.done = true;
+}
+
+void World::ResumeSequences(WakeKind kind) {
+    size_t count = sequences_.size();
+    for (size_t i = 0; i < count && i < sequences_.size(); ++i) {
+        SequenceState& s = *sequences_[i];
+        if (s.done || s.stopRequested || s.running) continue;
+        bool due = false;
+        if (kind == WakeKind::EndOfFrame) {
+            due = s.wake == WakeKind::EndOfFrame && s.wakePhase < clock_.endPhase;
+        } else if (s.wake == WakeKind::NextFrame) {
+            due = s.wakePhase < clock_.framePhase;
+        } else if (s.wake == WakeKind::Seconds) {
+            due = s.wakePhase < clock_.framePhase && clock_.now + kTimeEpsilon >= s.wakeTime;
+        }
+        if (due) Resume(s);
+    }
+    // Sweep finished ones that are not on the stack.
+    for (size_t i = 0; i < sequences_.size();) {
+        if (sequences_[i]->done && !sequences_[i]->running) {
+            sequenceRoots_.erase(sequenceRoots_.begin() + long(i));
+            sequences_.erase(sequences_.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void World::StopSequencesOf(Component& owner, std::string_view name) {
+    bool any = false;
+    for (auto& s : sequences_) {
+        if (s->owner != &owner || s->done) continue;
+        if (!name.empty() && s->name != name) continue;
+        if (s->running) {
+            s->stopRequested = true;
+        } else {
+            s->done = true;
+        }
+        any = true;
+    }
+    (void)any;
+}
+
+bool World::IsSequenceRunning(const Component& owner, std::string_view name) const {
+    for (auto& s : sequences_)
+        if (s->owner == &owner && !s->done && !s->stopRequested && (name.empty() || s->name == name)) return true;
+    return false;
+}
+
+void World::ScheduleCall(Component& owner, std::string op, float delay) {
+    if (!owner.type_ || !owner.type_->op(op)) {
+        log().Error("delayed call: " + (owner.typeName().empty() ? std::string("component") : owner.typeName()) +
+                    " has no operation \"" + op + "\"");
+        return;
+    }
+    calls_.push_back({&owner, owner.life_, std::move(op), clock_.now + double(std::max(0.0f, delay)),
+                      nextCallSeq_++});
+    calls_.back().seq = (calls_.back().seq & 0xffffffffull) | (clock_.framePhase << 32);
+}
+
+void World::CancelCalls(Component& owner, std::string_view op) {
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
+                                [&](const PendingCall& c) { return c.owner == &owner && (op.empty() || c.op == op); }),
+                 calls_.end());
+}
+
+bool World::IsCallPending(const Component& owner, std::string_view op) const {
+    for (auto& c : calls_)
+        if (c.owner == &owner && (op.empty() || c.op == op)) return true;
+    return false;
+}
+
+void World::RunDueCalls() {
+    std::vector<PendingCall> due;
+    for (auto it = calls_.begin(); it != calls_.end();) {
+        unsigned long long phase = it->seq >> 32;
+        if (phase < clock_.framePhase && clock_.now + kTimeEpsilon >= it->due) {
+            due.push_back(*it);
+            it = calls_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const PendingCall& a, const PendingCall& b) {
+        if (a.due != b.due) return a.due < b.due;
+        return (a.seq & 0xffffffffull) < (b.seq & 0xffffffffull);
+    });
+    for (auto& c : due) {
+        if (!c.life->alive || !c.owner->object_->activeInHierarchy_) continue;
+        c.owner->CallOperation(c.op);
+    }
+}
+
+void World::ComponentGoing(Component& c) {
+    for (size_t i = 0; i < sequences_.size();) {
+        if (sequences_[i]->owner == &c && !sequences_[i]->running) {
+            sequenceRoots_.erase(sequenceRoots_.begin() + long(i));
+            sequences_.erase(sequences_.begin() + long(i));
+        } else {
+            if (sequences_[i]->owner == &c) sequences_[i]->stopRequested = true;
+            ++i;
+        }
+    }
+    CancelCalls(c, {});
+    startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), &c), startQueue_.end());
+    if (auto* area = dynamic_cast<TriggerArea*>(&c)) UnregisterArea(area);
+}
+
+// ---------------------------------------------------------------- trigger contacts
+
+void World::RegisterArea(TriggerArea* a) {
+    static unsigned long long nextId = 1;
+    if (std::find(areas_.begin(), areas_.end(), a) != areas_.end()) return;
+    if (a->id_ == 0) a->id_ = nextId++;
+    areas_.push_back(a);
+}
+
+void World::UnregisterArea(TriggerArea* a) {
+    auto it = std::find(areas_.begin(), areas_.end(), a);
+    if (it == areas_.end()) return;
+    areas_.erase(it);
+    std::vector<Contact> ended;
+    for (auto c = contacts_.begin(); c != contacts_.end();) {
+        if (c->a == a || c->b == a) {
+            ended.push_back(*c);
+            c = contacts_.erase(c);
+        } else {
+            ++c;
+        }
+    }
+    if (building_ > 0) return;
+    for (auto& c : ended) {
+        DeliverContact(c.a, c.b->object(), 2);
+        DeliverContact(c.b, c.a->object(), 2);
+    }
+}
+
+void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
+    Object& o = self->object();
+    if (!o.activeInHierarchy_) return;
+    std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
+    for (auto& c : o.components_) comps.emplace_back(c.get(), c->life_);
+    Ref<Object> otherRef(&other);
+    for (auto& [c, life] : comps) {
+        if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        Object* oth = otherRef.get();
+        if (!oth) return;
+        const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
+        Guard(c, hook, [&] {
+            if (kind == 0) c->OnContactBegin(*oth);
+            else if (kind == 1) c->OnContactStay(*oth);
+            else c->OnContactEnd(*oth);
+        });
+    }
+}
+
+void World::FindContacts() {
+    std::vector<TriggerArea*> areas = areas_;
+    std::sort(areas.begin(), areas.end(), [](auto* x, auto* y) { return x->id_ < y->id_; });
+    std::vector<TriggerArea::Shape> shapes;
+    shapes.reserve(areas.size());
+    for (auto* a : areas) shapes.push_back(a->WorldShape());
+    std::vector<Contact> now;
+    for (size_t i = 0; i < areas.size(); ++i)
+        for (size_t j = i + 1; j < areas.size(); ++j) {
+            if (&areas[i]->object() == &areas[j]->object()) continue;
+            if (Overlaps(shapes[i], shapes[j])) now.push_back({areas[i], areas[j]});
+        }
+    auto same = [](const Contact& x, const Contact& y) { return x.a == y.a && x.b == y.b; };
+    std::vector<Contact> old = contacts_;
+    contacts_ = now;
+    auto stillIn = [&](const Contact& c) {
+        return std::any_of(contacts_.begin(), contacts_.end(), [&](const Contact& k) { return same(k, c); });
+    };
+    // Ends first, then new contacts, then the ones that continue.
+    for (auto& c : old) {
+        if (std::any_of(now.begin(), now.end(), [&](const Contact& k) { return same(k, c); })) continue;
+        // An area unregistered meanwhile already reported its end.
+        if (std::find(areas_.begin(), areas_.end(), c.a) == areas_.end() ||
+            std::find(areas_.begin(), areas_.end(), c.b) == areas_.end())
+            continue;
+        DeliverContact(c.a, c.b->object(), 2);
+        DeliverContact(c.b, c.a->object(), 2);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& c : now) {
+            bool wasOld = std::any_of(old.begin(), old.end(), [&](const Contact& k) { return same(k, c); });
+            if ((pass == 0) == wasOld) continue;
+            if (!stillIn(c)) continue;
+            DeliverContact(c.a, c.b->object(), pass == 0 ? 0 : 1);
+            if (!stillIn(c)) continue;
+            DeliverContact(c.b, c.a->object(), pass == 0 ? 0 : 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- pointer
+
+Object* World::HitTest(Vec2 screen) const {
+    Vec2 p = ScreenToWorld(screen, 0).xy();
+    RebuildOrder();
+    Camera* cam = mainCamera();
+    bool worldHits = true;
+    if (cam)
+        if (auto* rc = cam->object().Get<PointerRaycaster>()) worldHits = rc->enabled();
+    Object* best = nullptr;
+    // Key: canvas over world; canvas by sort order then hierarchy; world by order number, nearer z.
+    std::tuple<int, int, float, int> bestKey{-1, 0, 0.f, 0};
+    for (Object* o : order_) {
+        if (!o->activeInHierarchy_) continue;
+        bool hits = false;
+        int sorting = INT32_MIN;
+        for (auto& c : o->components_) {
+            if (!c->enabled_) continue;
+            if (!hits && c->HitsPointer(p)) hits = true;
+            sorting = std::max(sorting, c->sortingOrder());
+        }
+        if (!hits) continue;
+        Canvas* canvas = nullptr;
+        for (const Object* a = o; a; a = a->parent())
+            if (auto* cv = a->Get<Canvas>()) canvas = cv;
+        std::tuple<int, int, float, int> key;
+        if (canvas) {
+            if (auto* rc = canvas->object().Get<PointerRaycaster>(); rc && !rc->enabled()) continue;
+            key = {1, canvas->sortOrder, 0.f, OrderIndex(o)};
+        } else {
+            if (!worldHits) continue;
+            key = {0, sorting, -o->position().z, OrderIndex(o)};
+        }
+        if (!best || key > bestKey) {
+            best = o;
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
+    for (Object* o = hit; o; o = o->parent()) {
+        if (!o->activeInHierarchy_) continue;
+        bool handled = false;
+        std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
+        for (auto& c : o->components_) comps.emplace_back(c.get(), c->life_);
+        Ref<Object> self(o);
+        for (auto& [c, life] : comps) {
+            if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+            c->TakeUnhandled();
+            static const char* names[] = {"OnPointerPress", "OnPointerDragBegin", "OnPointerDrag",
+                                          "OnPointerDragEnd", "OnPointerRelease", "OnPointerClick"};
+            Guard(c, names[kind], [&] {
+                switch (kind) {
+                case 0: c->OnPointerPress(ev); break;
+                case 1: c->OnPointerDragBegin(ev); break;
+                case 2: c->OnPointerDrag(ev); break;
+                case 3: c->OnPointerDragEnd(ev); break;
+                case 4: c->OnPointerRelease(ev); break;
+                default: c->OnPointerClick(ev); break;
+                }
+            });
+            if (!life->alive) {
+                handled = true;
+                continue;
+            }
+            if (!c->TakeUnhandled()) handled = true;
+        }
+        if (handled) return self.get();
+    }
+    return nullptr;
+}
+
+void World::DispatchPointer() {
+    auto events = std::move(pointerEvents_);
+    pointerEvents_.clear();
+    float threshold = std::clamp(10.0f * dpi() / 96.0f, 5.0f, 20.0f);
+    auto alive = [](Object* o, const std::shared_ptr<Life>& l) { return (o && l && l->alive) ? o : nullptr; };
+    for (auto& e : events) {
+        PointerState& ps = pointer_;
+        PointerEvent ev;
+        ev.position = e.pos;
+        ev.delta = e.pos - ps.pos;
+        if (e.kind == 0) {
+            if (ps.down) continue;
+            ps = PointerState{};
+            ps.down = true;
+            ps.pos = ps.pressPos = e.pos;
+            ev.pressPosition = e.pos;
+            ev.delta = {};
+            Object* hit = HitTest(e.pos);
+            ps.hit = hit;
+            ps.hitLife = hit ? hit->life() : nullptr;
+            ps.clickEligible = true;
+            Object* t = PointerChain(hit, 0, ev);
+            ps.pressTarget = t;
+            ps.pressLife = t ? t->life() : nullptr;
+        } else if (e.kind == 1) {
+            ps.pos = e.pos;
+            if (!ps.down) continue;
+            ev.pressPosition = ps.pressPos;
+            ev.pressed = alive(ps.pressTarget, ps.pressLife);
+            Object* hit = alive(ps.hit, ps.hitLife);
+            if (!ps.dragging && Distance(e.pos, ps.pressPos) >= threshold) {
+                ps.dragging = true;
+                Object* d = PointerChain(hit, 1, ev);
+                ps.dragTarget = d;
+                ps.dragLife = d ? d->life() : nullptr;
+                if (d && d != ev.pressed) {
+                    // Someone else took the drag (a scroll view): the press ends without a click.
+                    ps.clickEligible = false;
+                    if (ev.pressed) PointerChain(ev.pressed, 4, ev);
+                    ps.pressTarget = nullptr;
+                    ps.pressLife = nullptr;
+                }
+            }
+            if (ps.dragging) {
+                Object* d = alive(ps.dragTarget, ps.dragLife);
+                PointerChain(d ? d : hit, 2, ev);
+            }
+        } else {
+            if (!ps.down) continue;
+            ps.pos = e.pos;
+            ps.down = false;
+            ev.pressPosition = ps.pressPos;
+            Object* pressed = alive(ps.pressTarget, ps.pressLife);
+            ev.pressed = pressed;
+            if (ps.dragging)
+                if (Object* d = alive(ps.dragTarget, ps.dragLife)) PointerChain(d, 3, ev);
+            if (pressed) PointerChain(pressed, 4, ev);
+            Object* hit = alive(ps.hit, ps.hitLife);
+            if (ps.clickEligible && hit) {
+                Object* now = HitTest(e.pos);
+                Object* anchor = pressed ? pressed : hit;
+                bool over = false;
+                for (Object* o = now; o; o = o->parent())
+                    if (o == anchor) over = true;
+                if (over) PointerChain(hit, 5, ev);
+            }
+            ps = PointerState{};
+            ps.pos = e.pos;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::ReadDeviceEvents() {
+    input_.BeginFrame();
+    if (!services_.device) return;
+    std::vector<plat::DeviceEvent> events;
+    services_.device->Poll(events);
+    using K = plat::DeviceEvent::Kind;
+    for (auto& e : events) {
+        Vec2 p{e.x, e.y};
+        switch (e.kind) {
+        case K::PointerDown: input_.Down(p); pointerEvents_.push_back({0, p}); break;
+        case K::PointerMove: input_.Move(p); pointerEvents_.push_back({1, p}); break;
+        case K::PointerUp: input_.Up(p); pointerEvents_.push_back({2, p}); break;
+        case K::Back: input_.Back(); break;
+        case K::Pause: Pause(); break;
+        case K::Resume: Resume(); break;
+        case K::Quit: Quit(); break;
+        case K::Resize: break;
+        }
+    }
+    services_.device->audio().Advance(frameDelta_);
+}
+
+void World::PhysicsStep() {
+    RunStarts();
+    inPhysics_ = true;
+    ForEachActive("OnPhysicsStep", [](Component& c) { c.OnPhysicsStep(); });
+    FindContacts();
+    inPhysics_ = false;
+}
+
+void World::Frame(float dt) {
+    if (!(dt >= 0)) dt = 0;
+    dt = std::min(dt, kMaxFrameTime);
+    inFrame_ = true;
+    frameDelta_ = dt;
+    ++frameCount_;
+    clock_.now += double(dt);
+
+    // 1
+    ReadDeviceEvents();
+    LayoutCanvases();
+    // 2
+    physicsAccum_ += double(dt);
+    while (physicsAccum_ + kTimeEpsilon >= double(kPhysicsStep)) {
+        physicsAccum_ -= double(kPhysicsStep);
+        PhysicsStep();
+    }
+    if (physicsAccum_ < 0) physicsAccum_ = 0;
+    // 3
+    DispatchPointer();
+    // 4
+    RunStarts();
+    ++clock_.framePhase;
+    ForEachActive("OnFrame", [](Component& c) {
+        if (c.started_) c.OnFrame();
+    });
+    ResumeSequences(WakeKind::Seconds);
+    RunDueCalls();
+    // 5
+    ForEachActive("OnAnimate", [dt](Component& c) { c.OnAnimate(dt); });
+    // 6
+    ForEachActive("OnAfterFrame", [](Component& c) {
+        if (c.started_) c.OnAfterFrame();
+    });
+    // 7
+    if (services_.device)
+        if (auto* r = services_.device->renderer()) {
+            try {
+                r->Draw(*this);
+            } catch (const std::exception& e) {
+                log().Error(std::string("drawing the frame: ") + e.what());
+            }
+        }
+    ++clock_.endPhase;
+    ResumeSequences(WakeKind::EndOfFrame);
+
+    FreeDestroyed();
+    inFrame_ = false;
+
+    // Asynchronous loads become ready one frame after they were asked for.
+    std::shared_ptr<AsyncLoad> activate;
+    for (auto& a : asyncLoads_) {
+        if (a->failed_) continue;
+        if (a->prepared_ && a->allowActivation && !activate) activate = a;
+        a->prepared_ = true;
+    }
+    if (activate) {
+        pendingScene_ = activate->scene_;
+        activate->done_ = true;
+        asyncLoads_.erase(std::remove(asyncLoads_.begin(), asyncLoads_.end(), activate), asyncLoads_.end());
+        // Other pending loads of the old scene are dropped with it.
+        for (auto& a : asyncLoads_) a->failed_ = true;
+        asyncLoads_.clear();
+    }
+    if (pendingScene_) {
+        SceneEntry e = *pendingScene_;
+        pendingScene_.reset();
+        SwitchScene(e);
+    }
+}
+
+void World::Quit() {
+    if (quitDelivered_) return;
+    quitDelivered_ = true;
+    quitRequested_ = true;
+    ForEachActive("OnQuit", [](Component& c) { c.OnQuit(); });
+}
+
+void World::Pause() {
+    if (paused_) return;
+    paused_ = true;
+    ForEachActive("OnPause", [](Component& c) { c.OnPause(); });
+}
+
+void World::Resume() {
+    if (!paused_) return;
+    paused_ = false;
+    ForEachActive("OnResume", [](Component& c) { c.OnResume(); });
+}
+
+// ---------------------------------------------------------------- screen and camera
+
+int World::screenWidth() const { return services_.device ? services_.device->width() : 540; }
+int World::screenHeight() const { return services_.device ? services_.device->height() : 960; }
+float World::dpi() const { return services_.device ? services_.device->dpi() : 96.0f; }
+
+Camera* World::mainCamera() const {
+    RebuildOrder();
+    Camera* first = nullptr;
+    for (Object* o : order_)
+        if (auto* c = o->Get<Camera>()) {
+            if (o->activeInHierarchy_ && c->enabled()) return c;
+            if (!first) first = c;
+        }
+    return first;
+}
+
+Vec3 World::ScreenToWorld(Vec2 screen, float depth) const {
+    Camera* cam = mainCamera();
+    Vec3 cp = cam ? cam->object().position() : Vec3{0, 0, -10};
+    float hh = cam ? cam->halfHeight : 9.6f;
+    float W = float(screenWidth()), H = float(screenHeight());
+    float perPixel = H > 0 ? 2 * hh / H : 0;
+    return {cp.x + (screen.x - W / 2) * perPixel, cp.y + (screen.y - H / 2) * perPixel, cp.z + depth};
+}
+
+Vec2 World::WorldToScreen(Vec3 w) const {
+    Camera* cam = mainCamera();
+    Vec3 cp = cam ? cam->object().position() : Vec3{0, 0, -10};
+    float hh = cam ? cam->halfHeight : 9.6f;
+    float W = float(screenWidth()), H = float(screenHeight());
+    float pixelsPerUnit = hh > 0 ? H / (2 * hh) : 0;
+    return {W / 2 + (w.x - cp.x) * pixelsPerUnit, H / 2 + (w.y - cp.y) * pixelsPerUnit};
+}
+
+Vec2 World::canvasSize() const {
+    float W = float(std::max(1, screenWidth())), H = float(std::max(1, screenHeight()));
+    float scale = std::min(W / Canvas::kReferenceWidth, H / Canvas::kReferenceHeight);
+    return {W / scale, H / scale};
+}
+
+float World::canvasUnit() const {
+    Camera* cam = mainCamera();
+    float hh = cam ? cam->halfHeight : 9.6f;
+    return 2 * hh / canvasSize().y;
+}
+
+void World::LayoutCanvases() {
+    RebuildOrder();
+    Camera* cam = mainCamera();
+    Vec3 cp = cam ? cam->object().position() : Vec3{0, 0, -10};
+    Vec2 size = canvasSize();
+    float unit = canvasUnit();
+    for (Object* o : order_) {
+        if (o->parent()) continue;
+        Canvas* c = o->Get<Canvas>();
+        if (!c) continue;
+        RectTransform& r = o->rect();
+        r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+        r.sizeDelta = size;
+        r.anchoredPosition = {cp.x, cp.y};
+        o->localPosition_.z = cp.z + c->planeDistance;
+        o->localRotation_ = 0;
+        o->localScale_ = {unit, unit, 1};
+    }
+}
+
+// ---------------------------------------------------------------- scenes
+
+const SceneEntry* World::FindScene(std::string_view key) const {
+    for (auto& s : sceneList_)
+        if (s.name == key) return &s;
+    bool numeric = !key.empty() && std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (numeric) {
+        int n = std::stoi(std::string(key));
+        for (auto& s : sceneList_)
+            if (s.number == n) return &s;
+    }
+    return nullptr;
+}
+
+bool World::LoadScene(int number) {
+    for (auto& s : sceneList_)
+        if (s.number == number) {
+            pendingScene_ = s;
+            if (!inFrame_) {
+                pendingScene_.reset();
+                SwitchScene(s);
+            }
+            return true;
+        }
+    log().Error("no scene number " + std::to_string(number) + " in the scene list");
+    return false;
+}
+
+bool World::LoadScene(std::string_view name) {
+    for (auto& s : sceneList_)
+        if (s.name == name) return LoadScene(s.number);
+    log().Error("no scene named \"" + std::string(name) + "\" in the scene list");
+    return false;
+}
+
+std::shared_ptr<AsyncLoad> World::LoadSceneAsync(int number) {
+    auto h = std::make_shared<AsyncLoad>();
+    const SceneEntry* e = nullptr;
+    for (auto& s : sceneList_)
+        if (s.number == number) e = &s;
+    if (!e) {
+        log().Error("no scene number " + std::to_string(number) + " in the scene list");
+        h->failed_ = true;
+        return h;
+    }
+    h->scene_ = *e;
+    std::string err;
+    if (source_ && !source_->Prepare(*e, err)) {
+        log().Error("scene \"" + e->name + "\" cannot be loaded: " + err);
+        h->failed_ = true;
+        return h;
+    }
+    asyncLoads_.push_back(h);
+    return h;
+}
+
+std::shared_ptr<AsyncLoad> World::LoadSceneAsync(std::string_view name) {
+    for (auto& s : sceneList_)
+        if (s.name == name) return LoadSceneAsync(s.number);
+    log().Error("no scene named \"" + std::string(name) + "\" in the scene list");
+    auto h = std::make_shared<AsyncLoad>();
+    h->failed_ = true;
+    return h;
+}
+
+bool World::LoadSceneNow(const SceneEntry& entry) {
+    std::string err;
+    if (source_ && !source_->Prepare(entry, err)) {
+        log().Error("scene \"" + entry.name + "\" cannot be loaded: " + err);
+        return false;
+    }
+    SwitchScene(entry);
+    return true;
+}
+
+void World::ActivateTree(Object& obj) {
+    if (obj.activeInHierarchy_ && !obj.awakened_) obj.ActivateComponents(true);
+    obj.awakened_ = true;
+    for (size_t i = 0; i < obj.children_.size(); ++i) ActivateTree(*obj.children_[i]);
+}
+
+void World::SwitchScene(const SceneEntry& entry) {
+    std::string err;
+    if (source_ && !source_->Prepare(entry, err)) {
+        log().Error("scene \"" + entry.name + "\" cannot be loaded: " + err);
+        return;
+    }
+    // Leave the old scene: everything not kept across loads goes.
+    while (!sceneRoot_->children_.empty()) DestroyNow(*sceneRoot_->children_.front());
+    destroyQueue_.clear();
+    asyncLoads_.clear();
+    pointer_ = PointerState{};
+    current_ = entry;
+    if (source_) {
+        BeginBuild();
+        bool ok = source_->Build(*this, entry, err);
+        EndBuild();
+        if (!ok) log().Error("scene \"" + entry.name + "\": " + err);
+    }
+    StructureChanged();
+    LayoutCanvases();
+    for (size_t i = 0; i < sceneRoot_->children_.size(); ++i) ActivateTree(*sceneRoot_->children_[i]);
+    LayoutCanvases();
+    int number = entry.number;
+    std::string name = entry.name;
+    ForEachActive("OnSceneLoaded", [&](Component& c) { c.OnSceneLoaded(number, name); });
+}
+
+}  // namespace eng

@@ -1,0 +1,308 @@
+// The world: every live scene object, the frame loop, the scheduler of timed sequences and delayed
+// calls, trigger contacts, pointer dispatch and the scene list.
+//
+// Frame order (World::Frame), the contract every test relies on:
+//   1. device events are read: pointer, back key, pause, resume, quit;
+//   2. physics steps, fixed 0.02 s each, as many as the accumulated time allows: physics-step hooks,
+//      then trigger contacts are found and begin / continue / end are delivered;
+//   3. pointer events are hit-tested (topmost target first) and delivered;
+//   4. per-frame hooks; then timed sequences waiting for a frame or for seconds resume, in the order
+//      they started; then due delayed calls, in the order they fall due;
+//   5. animation controllers and particles advance (OnAnimate) and fire their events;
+//   6. after-frame hooks;
+//   7. the frame is drawn; sequences waiting for the end of the frame resume;
+//   then objects destroyed during the frame are freed and a requested scene change takes place.
+// Components that became active and enabled get OnStart before the next physics step or per-frame
+// hook they would receive, so objects created during a frame start before their first OnFrame.
+// Hooks walk components in hierarchy order (scene roots, then objects kept across loads), parents
+// before children, components in the order they were added.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/input.hpp"
+#include "engine/object.hpp"
+#include "engine/random.hpp"
+
+namespace plat {
+class Device;
+class Store;
+class Clock;
+class Ads;
+class UrlOpener;
+class Log;
+}  // namespace plat
+
+namespace eng {
+
+class TriggerArea;
+class Camera;
+class Canvas;
+struct TemplateData;
+using Template = std::shared_ptr<const TemplateData>;
+
+// What the world reaches outside itself. All pointers must outlive the world.
+struct Services {
+    plat::Device* device = nullptr;
+    plat::Store* store = nullptr;
+    plat::Clock* clock = nullptr;
+    plat::Ads* ads = nullptr;
+    plat::UrlOpener* url = nullptr;
+    plat::Log* log = nullptr;
+};
+
+struct SceneEntry {
+    int number = 0;
+    std::string name;
+    std::string file;  // relative to the asset root
+};
+
+// Builds a scene's objects into the world. The JSON loader is the real one; tests give their own.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    // Creates the scene's objects (inactive for hooks: the world activates them afterwards).
+    // Returns false and fills err on failure.
+    virtual bool Build(World& world, const SceneEntry& scene, std::string& err) = 0;
+    // Checks that a scene can be built (used before an asynchronous load reports progress).
+    virtual bool Prepare(const SceneEntry& scene, std::string& err) = 0;
+};
+
+class AsyncLoad {
+public:
+    bool allowActivation = false;
+    bool isDone() const { return done_; }
+    float progress() const { return done_ ? 1.0f : prepared_ ? 0.9f : 0.0f; }
+    const SceneEntry& scene() const { return scene_; }
+
+private:
+    friend class World;
+    SceneEntry scene_;
+    bool prepared_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+class World {
+public:
+    static constexpr float kPhysicsStep = 0.02f;
+    static constexpr float kMaxFrameTime = 0.25f;
+
+    explicit World(Services services);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- services
+    const Services& services() const { return services_; }
+    plat::Log& log() const;
+    plat::Store& store() const;
+    plat::Clock& clock() const;
+    plat::Ads& ads() const;
+    plat::UrlOpener& url() const;
+    plat::Device* device() const { return services_.device; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+
+    // --- objects
+    // A new object, a root of the current scene unless a parent is given. Created inside a frame,
+    // it is activated at once (OnCreate, OnEnable) and starts before its first per-frame hook.
+    Object& Create(std::string name, Object* parent = nullptr);
+    // Copies of templates and of live objects (registered fields and child structure).
+    Object& Instantiate(const Template& tmpl, Object* parent = nullptr);
+    Object& Instantiate(const Object& original, Object* parent = nullptr);
+    // Marks the object and its children; they are freed at the end of the frame.
+    void Destroy(Object& obj);
+    // Keeps a root object (and its children) across scene loads.
+    void KeepAcrossLoads(Object& obj);
+    // "A/B/C" from a root, a bare name (the first of that name in hierarchy order, active or not),
+    // or "NAME//PATH" (a path below the first object named NAME).
+    Object* Find(std::string_view target) const;
+    std::vector<Object*> Roots() const;
+    // Every object in hierarchy order, parents first.
+    std::vector<Object*> AllObjects() const;
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        for (Object* o : AllObjects())
+            for (auto* t : o->GetAll<T>()) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* FindFirst() const {
+        for (Object* o : AllObjects())
+            if (auto* t = o->Get<T>()) return t;
+        return nullptr;
+    }
+
+    // --- time (game time; frame time is the fixed step inside physics steps)
+    double time() const { return clock_.now; }
+    float deltaTime() const { return inPhysics_ ? kPhysicsStep : frameDelta_; }
+    long long frameCount() const { return frameCount_; }
+    const SequenceClock& sequenceClock() const { return clock_; }
+
+    // --- the frame loop
+    void Frame(float dt);
+    // Delivers quit hooks once; the device or runner then stops calling Frame.
+    void Quit();
+    bool quitRequested() const { return quitRequested_; }
+    bool paused() const { return paused_; }
+    // Pause / resume from outside the device (the script runner).
+    void Pause();
+    void Resume();
+
+    // --- screen and camera
+    int screenWidth() const;
+    int screenHeight() const;
+    float dpi() const;
+    Camera* mainCamera() const;
+    // The world point under a screen pixel (origin bottom-left, y up), z = camera z + depth.
+    Vec3 ScreenToWorld(Vec2 screen, float depth) const;
+    Vec2 WorldToScreen(Vec3 world) const;
+    // Canvas size in canvas units for the current screen (the 1080 x 1920 reference, stretched
+    // along one axis), and world units per canvas unit.
+    Vec2 canvasSize() const;
+    float canvasUnit() const;
+    // Lays every canvas over the camera; called on scene load and when the screen size changes.
+    void LayoutCanvases();
+
+    // --- scenes
+    void SetSceneSource(SceneSource* source) { source_ = source; }
+    void SetSceneList(std::vector<SceneEntry> list) { sceneList_ = std::move(list); }
+    const std::vector<SceneEntry>& sceneList() const { return sceneList_; }
+    const SceneEntry* FindScene(std::string_view nameOrNumber) const;
+    int currentSceneNumber() const { return current_.number; }
+    const std::string& currentSceneName() const { return current_.name; }
+    // At once: the switch happens at the end of the current frame (or right away outside a frame).
+    bool LoadScene(int number);
+    bool LoadScene(std::string_view name);
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(int number);
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
+    // Loads a scene right now, outside any frame (start-up, tests). False with a log line on failure.
+    bool LoadSceneNow(const SceneEntry& entry);
+    // The hidden root the scene builder creates objects under.
+    Object& sceneRoot() { return *sceneRoot_; }
+    // Activates objects built by a scene source (OnCreate, OnEnable in hierarchy order).
+    void ActivateTree(Object& obj);
+    bool inFrame() const { return inFrame_; }
+    // Set while a scene is being built, so that objects are not activated one by one.
+    bool building() const { return building_ > 0; }
+    void BeginBuild() { ++building_; }
+    void EndBuild() { --building_; }
+
+    // --- internals used by components
+    void RegisterArea(TriggerArea* a);
+    void UnregisterArea(TriggerArea* a);  // ends its contacts at once
+    void StructureChanged() { orderDirty_ = true; }
+    void OnComponentActivated(Component* c);
+    void StartSequenceFor(Component& owner, std::string name, Sequence seq);
+    void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
+    bool IsSequenceRunning(const Component& owner, std::string_view name) const;
+    void ScheduleCall(Component& owner, std::string op, float delay);
+    void CancelCalls(Component& owner, std::string_view op);  // empty op: all
+    bool IsCallPending(const Component& owner, std::string_view op) const;
+    void ComponentGoing(Component& c);  // drops its sequences, calls and contacts
+    // Runs fn, turning an escaping exception into a log line naming the component and the hook.
+    void Guard(Component* c, const char* hook, const std::function<void()>& fn);
+    // Hierarchy draw/hit order index of an object (0 = first); valid within a frame.
+    int OrderIndex(const Object* o) const;
+    Object* HitTest(Vec2 screen) const;
+    size_t sequenceCount() const { return sequences_.size(); }
+    size_t areaCount() const { return areas_.size(); }
+
+private:
+    friend class Object;
+    struct PendingCall {
+        Component* owner;
+        std::shared_ptr<Life> life;
+        std::string op;
+        double due;
+        unsigned long long seq;
+    };
+    struct Contact {
+        TriggerArea* a;
+        TriggerArea* b;
+    };
+
+    void ReadDeviceEvents();
+    void PhysicsStep();
+    void FindContacts();
+    void DispatchPointer();
+    void RunStarts();
+    void ResumeSequences(WakeKind kind);
+    void RunDueCalls();
+    void FreeDestroyed();
+    void SwitchScene(const SceneEntry& entry);
+    void RebuildOrder() const;
+    void ForEachActive(const char* hook, const std::function<void(Component&)>& fn);
+    void DeliverContact(TriggerArea* self, Object& other, int kind);
+    void Resume(SequenceState& s);
+    Object* PointerChain(Object* hit, int kind, const PointerEvent& ev);
+    void DestroyNow(Object& obj);
+    void CollectDestroyed(Object& o, std::vector<Object*>& out);
+
+    Services services_;
+    Input input_;
+    Random random_;
+    SequenceClock clock_;
+    float frameDelta_ = 1.0f / 60.0f;
+    double physicsAccum_ = 0;
+    long long frameCount_ = 0;
+    bool inPhysics_ = false;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool quitDelivered_ = false;
+    bool paused_ = false;
+    int building_ = 0;
+
+    std::unique_ptr<Object> persistentRoot_;
+    std::unique_ptr<Object> sceneRoot_;
+    mutable bool orderDirty_ = true;
+    mutable std::vector<Object*> order_;
+    mutable std::map<const Object*, int> orderIndex_;
+    std::vector<Component*> startQueue_;
+    std::vector<Object*> destroyQueue_;
+
+    std::vector<std::unique_ptr<SequenceState>> sequences_;
+    std::vector<std::unique_ptr<Sequence>> sequenceRoots_;  // parallel to sequences_
+    unsigned long long nextSequenceId_ = 1;
+    std::vector<PendingCall> calls_;
+    unsigned long long nextCallSeq_ = 1;
+
+    std::vector<TriggerArea*> areas_;
+    std::vector<Contact> contacts_;
+
+    // pointer
+    struct PointerState {
+        bool down = false;
+        Vec2 pos;
+        Vec2 pressPos;
+        Object* hit = nullptr;
+        std::shared_ptr<Life> hitLife;
+        Object* pressTarget = nullptr;
+        std::shared_ptr<Life> pressLife;
+        Object* dragTarget = nullptr;
+        std::shared_ptr<Life> dragLife;
+        bool dragging = false;
+        bool clickEligible = false;
+    } pointer_;
+    struct PendingPointer {
+        int kind;  // 0 down, 1 move, 2 up
+        Vec2 pos;
+    };
+    std::vector<PendingPointer> pointerEvents_;
+
+    SceneSource* source_ = nullptr;
+    std::vector<SceneEntry> sceneList_;
+    SceneEntry current_;
+    std::optional<SceneEntry> pendingScene_;
+    std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
+};
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#include "platform/store.hpp"
+
+#include <cstdio>
+
+namespace plat {
+
+int Store::GetInt(const std::string& key, int def) const {
+    auto v = Read(key);
+    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
+    return def;
+}
+
+float Store::GetFloat(const std::string& key, float def) const {
+    auto v = Read(key);
+    if (v && std::holds_alternative<float>(*v)) return std::get<float>(*v);
+    return def;
+}
+
+std::string Store::GetString(const std::string& key, const std::string& def) const {
+    auto v = Read(key);
+    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+    return def;
+}
+
+std::string StoreValueText(const StoreValue& v) {
+    if (std::holds_alternative<int>(v)) return std::to_string(std::get<int>(v));
+    if (std::holds_alternative<float>(v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.4f", double(std::get<float>(v)));
+        std::string s = buf;
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        if (s == "-0") s = "0";
+        return s;
+    }
+    return std::get<std::string>(v);
+}
+
+std::optional<StoreValue> MemoryStore::Read(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace plat
