@@ -1,1 +1,73 @@
-int main() { return 0; }
+// tillomed: the game in a window, headless scripted play, or the scene checker.
+#include <iostream>
+
+#include "app/game.hpp"
+#include "app/register_types.hpp"
+#include "app/script.hpp"
+#include "engine/scene_data.hpp"
+
+int main(int argc, char** argv) {
+    std::string err;
+    auto options = app::ParseOptions(argc, argv, err);
+    if (!options) {
+        std::cerr << "tillomed: " << err << "\n" << app::Usage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << app::Usage();
+        return 0;
+    }
+    if (options->check) {
+        app::RegisterAllTypes();
+        eng::SceneData data(app::AssetRoot());
+        auto problems = options->files.empty() ? data.CheckAll() : std::vector<std::string>{};
+        for (auto& f : options->files)
+            for (auto& p : data.CheckFile(f)) problems.push_back(p);
+        for (auto& p : problems) std::cerr << p << "\n";
+        if (!problems.empty()) {
+            std::cerr << "tillomed --check: " << problems.size() << " problem(s)\n";
+            return 1;
+        }
+        std::cout << "tillomed --check: all scenes and templates are sound\n";
+        return 0;
+    }
+
+    // A script may name its start-up options in "#!" lines at its top (a fixture scene, a seed),
+    // so that it plays the same however it is started; the command line wins.
+    if (!options->script.empty() && options->script != "-") {
+        if (!app::ApplyScriptHeader(options->script, *options, err)) {
+            std::cerr << "tillomed: " << err << "\n";
+            return 2;
+        }
+    }
+    app::Game game(*options);
+    if (!game.OpenDevice()) {
+        std::cerr << "tillomed: no window could be opened (try --headless)\n";
+        return 1;
+    }
+    if (!game.Launch()) return 1;
+
+    if (!options->script.empty()) {
+        if (!game.headless()) {
+            std::cerr << "tillomed: scripts play on the headless device\n";
+            return 2;
+        }
+        app::ScriptRunner runner(game, std::cout, std::cerr);
+        int rc = runner.RunFile(options->script);
+        if (!options->screenshot.empty() && !runner.Screenshot(options->screenshot)) rc = rc ? rc : 1;
+        game.Shutdown();
+        return rc;
+    }
+    if (game.headless()) {
+        // Headless without a script: run one frame (a smoke test), screenshot if asked.
+        game.Step();
+        if (!options->screenshot.empty()) {
+            app::ScriptRunner runner(game, std::cout, std::cerr);
+            if (!runner.Screenshot(options->screenshot)) return 1;
+        }
+        return 0;
+    }
+    int rc = game.RunWindowed();
+    game.Shutdown();
+    return rc;
+}

@@ -80,6 +80,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    // Checks that need the whole tree (state names, looked-up objects); used by the scene checker.
+    std::function<void(const Component&, std::vector<std::string>&)> check;
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
 };
@@ -343,6 +345,14 @@ public:
         info_.ops.push_back({std::move(name), ArgOf<A>::kind, [fn](Component& c, const OpArg& a) {
                                  (static_cast<T&>(c).*fn)(ArgOf<A>::Get(a));
                              }});
+        return *this;
+    }
+
+    // A checker run on every instance after its scene or template has been built.
+    TypeBuilder& Check(std::vector<std::string> (T::*fn)() const) {
+        info_.check = [fn](const Component& c, std::vector<std::string>& out) {
+            for (auto& m : (static_cast<const T&>(c).*fn)()) out.push_back(std::move(m));
+        };
         return *this;
     }
 

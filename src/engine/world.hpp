@@ -55,6 +55,8 @@ struct Services {
     plat::Ads* ads = nullptr;
     plat::UrlOpener* url = nullptr;
     plat::Log* log = nullptr;
+    // Sound cues played, by method name, for scripted checks; may be null.
+    std::vector<std::string>* cueLog = nullptr;
 };
 
 struct SceneEntry {

@@ -1,0 +1,126 @@
+#include "app/game.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/register_types.hpp"
+#include "platform/headless_device.hpp"
+#include "platform/sdl_device.hpp"
+
+namespace app {
+
+std::string AssetRoot() {
+    if (const char* env = std::getenv("TILLOMED_ASSETS"); env && *env) return env;
+    return TILLOMED_ASSET_DIR;
+}
+
+Game::Game(const Options& options) : options_(options) {
+    RegisterAllTypes();
+    // The persistent store gets its own file-backed implementation; until then runs keep it in
+    // memory, which a scripted restart still shares.
+    store_ = std::make_unique<plat::MemoryStore>();
+    if (!options_.clock.empty() || options_.headless) {
+        plat::DateTime start{2026, 1, 1, 12, 0, 0};
+        if (auto t = plat::ParseIso(options_.clock)) start = *t;
+        manualClock_ = std::make_unique<plat::ManualClock>(start);
+    } else {
+        systemClock_ = std::make_unique<plat::SystemClock>();
+    }
+    ads_ = std::make_unique<plat::LoggingAds>(log_);
+    if (options_.headless)
+        url_ = std::make_unique<plat::RecordingUrlOpener>();
+    else
+        url_ = std::make_unique<plat::SystemUrlOpener>(log_);
+    sceneData_ = std::make_unique<eng::SceneData>(AssetRoot());
+}
+
+Game::~Game() { Shutdown(); }
+
+bool Game::OpenDevice() {
+    if (options_.headless) {
+        plat::HeadlessOptions ho;
+        ho.width = options_.width;
+        ho.height = options_.height;
+        ho.dpi = options_.dpi.value_or(96.0f);
+        auto d = std::make_unique<plat::HeadlessDevice>(log_, ho);
+        headless_ = d.get();
+        device_ = std::move(d);
+        return true;
+    }
+    plat::SdlDeviceOptions so;
+    so.width = options_.width;
+    so.height = options_.height;
+    so.fullscreen = options_.fullscreen;
+    so.dpi = options_.dpi.value_or(0.0f);
+    auto d = plat::SdlDevice::Open(log_, so);
+    if (!d) return false;
+    sdl_ = d.get();
+    device_ = std::move(d);
+    return true;
+}
+
+bool Game::Launch() {
+    ++launches_;
+    eng::Services s;
+    s.device = device_.get();
+    s.store = store_.get();
+    s.clock = manualClock_ ? static_cast<plat::Clock*>(manualClock_.get()) : systemClock_.get();
+    s.ads = ads_.get();
+    s.url = url_.get();
+    s.log = &log_;
+    s.cueLog = &cues_;
+    world_ = std::make_unique<eng::World>(s);
+    if (options_.seed) world_->random().Seed(*options_.seed + (launches_ - 1));
+    world_->SetSceneSource(sceneData_.get());
+    std::vector<eng::SceneEntry> list;
+    std::string err;
+    if (!sceneData_->LoadSceneList(list, err)) {
+        log_.Error(err);
+    }
+    world_->SetSceneList(list);
+
+    eng::SceneEntry start;
+    const std::string& want = options_.scene;
+    if (want.empty()) {
+        if (list.empty()) {
+            log_.Error("the scene list is empty");
+            return false;
+        }
+        start = list.front();
+    } else if (const eng::SceneEntry* e = world_->FindScene(want)) {
+        start = *e;
+    } else if (std::filesystem::exists(want)) {
+        start = sceneData_->EntryForFile(want);
+    } else {
+        log_.Error("no scene \"" + want + "\": not a number or name in the scene list, nor a file");
+        return false;
+    }
+    return world_->LoadSceneNow(start);
+}
+
+void Game::Shutdown() {
+    if (world_) {
+        world_->Quit();
+        store_->Save();
+    }
+    if (headless_) headless_->ForgetWorld();
+    world_.reset();
+}
+
+void Game::Restart() {
+    Shutdown();
+    Launch();
+}
+
+void Game::Step() {
+    if (manualClock_) manualClock_->Advance(frameTime_);
+    world_->Frame(frameTime_);
+}
+
+int Game::RunWindowed() {
+    if (!sdl_) return 1;
+    int rc = plat::RunWindowed(*world_, *sdl_);
+    return rc;
+}
+
+}  // namespace app

@@ -1,0 +1,612 @@
+#include "engine/scene_data.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/log.hpp"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Deferred {
+    std::string path;
+    std::function<bool(Object*, std::string&)> set;
+    std::string where;
+    Object* scope;  // template root, or nullptr in a scene
+};
+
+// One build: a scene, a template copy or a check. Collects deferred references and errors.
+class BuildContext : public LoadContext {
+public:
+    BuildContext(SceneData& data, World& world, std::vector<std::string>& errors, bool checking)
+        : data_(data), world_(world), errors_(errors), checking_(checking) {}
+
+    void Defer(std::string path, std::function<bool(Object*, std::string&)> set) override {
+        deferred_.push_back({std::move(path), std::move(set), where, scope});
+    }
+    Template LoadTemplate(const std::string& file, std::string& err) override { return data_.LoadTemplate(file, err); }
+    bool checking() const override { return checking_; }
+
+    void Error(const std::string& msg) { errors_.push_back(msg); }
+
+    // templateRoot: this object is the root of a template copy, so references inside it resolve
+    // from it.
+    Object* BuildObject(const Json& j, Object* parent, const std::string& file, const std::string& parentPath,
+                        int depth, bool templateRoot = false);
+    void ResolveAll();
+    void RunChecks(Object& root, const std::string& file);
+
+    std::string where;
+    Object* scope = nullptr;
+    std::vector<Object*> sceneRoots;
+
+private:
+    Object* ResolvePath(const std::string& path, Object* scope, std::string& err);
+    bool ApplyObjectKeys(Object& o, const Json& j, const std::string& at, bool fromTemplate);
+
+    SceneData& data_;
+    World& world_;
+    std::vector<std::string>& errors_;
+    bool checking_;
+    std::vector<Deferred> deferred_;
+};
+
+const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "position", "rotation",
+                                        "scale", "rect",       "components", "children", "template"};
+const std::set<std::string> kRectKeys{"anchorMin", "anchorMax", "pivot", "size", "anchored", "offsetMin", "offsetMax"};
+
+bool ReadVec(const Json& j, size_t n, float* out) {
+    if (!j.is_array() || j.size() < 2 || j.size() > n) return false;
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+std::string Known(const std::set<std::string>& keys) {
+    std::string s;
+    for (auto& k : keys) s += (s.empty() ? "" : ", ") + k;
+    return s;
+}
+
+}  // namespace
+
+bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& at, bool fromTemplate) {
+    bool ok = true;
+    auto bad = [&](const std::string& key, const std::string& what) {
+        Error(at + ": " + key + ": " + what);
+        ok = false;
+    };
+    if (j.contains("name")) {
+        if (j["name"].is_string()) o.SetName(j["name"].get<std::string>());
+        else bad("name", "expected a string");
+    }
+    if (j.contains("tag")) {
+        if (j["tag"].is_string()) o.SetTag(j["tag"].get<std::string>());
+        else bad("tag", "expected a string");
+    }
+    if (j.contains("active")) {
+        if (j["active"].is_boolean()) o.SetActive(j["active"].get<bool>());
+        else bad("active", "expected true or false");
+    }
+    if (j.contains("rect")) {
+        const Json& r = j["rect"];
+        if (!r.is_object()) {
+            bad("rect", "expected an object");
+        } else {
+            RectTransform& rt = o.rect();
+            for (auto& [k, v] : r.items()) {
+                float f[2];
+                if (!kRectKeys.count(k)) {
+                    bad("rect." + k, "unknown key (known: " + Known(kRectKeys) + ")");
+                    continue;
+                }
+                if (!ReadVec(v, 2, f)) {
+                    bad("rect." + k, "expected [x, y], got " + v.dump());
+                    continue;
+                }
+                Vec2 val{f[0], f[1]};
+                if (k == "anchorMin") rt.anchorMin = val;
+                else if (k == "anchorMax") rt.anchorMax = val;
+                else if (k == "pivot") rt.pivot = val;
+                else if (k == "size") rt.sizeDelta = val;
+                else if (k == "anchored") rt.anchoredPosition = val;
+            }
+            // Offsets depend on anchors and pivot, so they go last.
+            float f[2];
+            if (r.contains("offsetMin") && ReadVec(r["offsetMin"], 2, f)) o.SetOffsetMin({f[0], f[1]});
+            if (r.contains("offsetMax") && ReadVec(r["offsetMax"], 2, f)) o.SetOffsetMax({f[0], f[1]});
+        }
+    }
+    if (j.contains("position")) {
+        float f[3] = {0, 0, 0};
+        if (!ReadVec(j["position"], 3, f)) {
+            bad("position", "expected [x, y] or [x, y, z], got " + j["position"].dump());
+        } else if (o.hasRect()) {
+            // For rectangles x and y come from the layout; only the depth is taken.
+            Vec3 p = o.localPosition();
+            o.SetLocalPosition({p.x, p.y, f[2]});
+        } else {
+            o.SetLocalPosition({f[0], f[1], f[2]});
+        }
+    }
+    if (j.contains("rotation")) {
+        if (j["rotation"].is_number()) o.SetLocalRotation(j["rotation"].get<float>());
+        else bad("rotation", "expected degrees (a number)");
+    }
+    if (j.contains("scale")) {
+        const Json& s = j["scale"];
+        float f[3] = {1, 1, 1};
+        if (s.is_number()) {
+            float v = s.get<float>();
+            o.SetLocalScale({v, v, v});
+        } else if (ReadVec(s, 3, f)) {
+            o.SetLocalScale({f[0], f[1], f[2]});
+        } else {
+            bad("scale", "expected a number or [x, y, z], got " + s.dump());
+        }
+    }
+    (void)fromTemplate;
+    return ok;
+}
+
+Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::string& file,
+                                  const std::string& parentPath, int depth, bool templateRoot) {
+    std::string name = j.is_object() && j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    std::string at = file + ": " + (parentPath.empty() ? "" : parentPath + "/") + (name.empty() ? "(unnamed)" : name);
+    if (!j.is_object()) {
+        Error(at + ": expected an object, got " + j.dump().substr(0, 60));
+        return nullptr;
+    }
+    if (depth > 64) {
+        Error(at + ": objects nested too deeply (a template that includes itself?)");
+        return nullptr;
+    }
+    for (auto& [k, v] : j.items()) {
+        (void)v;
+        if (!kObjectKeys.count(k)) Error(at + ": unknown key \"" + k + "\" (known: " + Known(kObjectKeys) + ")");
+    }
+    Object* o = nullptr;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) {
+            Error(at + ": template: expected a file name");
+            return nullptr;
+        }
+        std::string err;
+        Template t = data_.LoadTemplate(j["template"].get<std::string>(), err);
+        if (!t) {
+            Error(at + ": template: " + err);
+            return nullptr;
+        }
+        Object* savedScope = scope;
+        o = BuildObject(t->object, parent, t->file, "", depth + 1, true);
+        scope = savedScope;
+        if (!o) return nullptr;
+        // The copy's own internal references were deferred with the copy as their scope.
+        ApplyObjectKeys(*o, j, at, true);
+    } else {
+        if (name.empty() && !j.contains("name")) Error(at + ": name: missing");
+        o = &world_.Create(name, parent);
+        if (templateRoot) scope = o;
+        ApplyObjectKeys(*o, j, at, false);
+        if (j.contains("components")) {
+            const Json& comps = j["components"];
+            if (!comps.is_array()) {
+                Error(at + ": components: expected a list");
+            } else {
+                for (size_t i = 0; i < comps.size(); ++i) {
+                    const Json& c = comps[i];
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                        Error(at + ": components[" + std::to_string(i) + "]: expected {\"type\": name, ...}");
+                        continue;
+                    }
+                    std::string type = c["type"].get<std::string>();
+                    const TypeInfo* info = Registry::Global().Find(type);
+                    if (!info) {
+                        Error(at + ": components[" + std::to_string(i) + "]: unknown component type \"" + type + "\"");
+                        continue;
+                    }
+                    Component& comp = o->Attach(info->make());
+                    for (auto& [k, v] : c.items()) {
+                        if (k == "type") continue;
+                        std::string fat = at + ": " + type + "." + k;
+                        if (k == "enabled") {
+                            if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
+                            else Error(fat + ": expected true or false");
+                            continue;
+                        }
+                        const FieldInfo* f = info->field(k);
+                        if (!f) {
+                            std::string known;
+                            for (auto& fi : info->fields) known += (known.empty() ? "" : ", ") + fi.name;
+                            Error(fat + ": unknown field (known: " + (known.empty() ? "none" : known) + ")");
+                            continue;
+                        }
+                        where = fat;
+                        std::string err;
+                        if (!f->read(comp, v, *this, err)) Error(fat + ": " + err);
+                    }
+                }
+            }
+        }
+    }
+    std::string myPath = (parentPath.empty() ? "" : parentPath + "/") + o->name();
+    if (j.contains("children")) {
+        const Json& ch = j["children"];
+        if (!ch.is_array()) {
+            Error(at + ": children: expected a list");
+        } else {
+            for (auto& c : ch) BuildObject(c, o, file, myPath, depth + 1);
+        }
+    }
+    return o;
+}
+
+Object* BuildContext::ResolvePath(const std::string& path, Object* sc, std::string& err) {
+    if (!path.empty() && path[0] == '^') {
+        Object* o = world_.Find(path.substr(1));
+        if (!o) err = "no object \"" + path.substr(1) + "\"";
+        return o;
+    }
+    if (sc) {
+        if (path.empty() || path == ".") return sc;
+        Object* o = sc->Find(path);
+        if (!o) err = "no object \"" + path + "\" below the template root \"" + sc->name() + "\"";
+        return o;
+    }
+    if (path.empty()) {
+        err = "empty object path";
+        return nullptr;
+    }
+    size_t slash = path.find('/');
+    std::string rootName = path.substr(0, slash);
+    for (Object* r : sceneRoots) {
+        if (r->name() != rootName) continue;
+        if (slash == std::string::npos) return r;
+        if (Object* o = r->Find(path.substr(slash + 1))) return o;
+    }
+    if (Object* o = world_.Find(path); o && path.find('/') != std::string::npos) return o;
+    err = "no object \"" + path + "\" in the scene";
+    return nullptr;
+}
+
+void BuildContext::ResolveAll() {
+    // Resolving may defer more (an event's object argument), so drain until empty.
+    for (int round = 0; round < 8 && !deferred_.empty(); ++round) {
+        auto items = std::move(deferred_);
+        deferred_.clear();
+        for (auto& d : items) {
+            where = d.where;
+            scope = d.scope;
+            std::string err;
+            Object* o = ResolvePath(d.path, d.scope, err);
+            if (!o) {
+                Error(d.where + ": " + err);
+                continue;
+            }
+            std::string e;
+            if (!d.set(o, e)) Error(d.where + ": " + e);
+        }
+    }
+}
+
+void BuildContext::RunChecks(Object& root, const std::string& file) {
+    std::vector<Object*> all{&root};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (Object* c : all[i]->children()) all.push_back(c);
+    for (Object* o : all)
+        for (auto& c : o->components()) {
+            if (!c->typeInfo() || !c->typeInfo()->check) continue;
+            std::vector<std::string> problems;
+            c->typeInfo()->check(*c, problems);
+            for (auto& p : problems) Error(file + ": " + o->path() + ": " + c->typeName() + ": " + p);
+        }
+}
+
+// ---------------------------------------------------------------- SceneData
+
+SceneData::SceneData(std::string assetRoot) : root_(std::move(assetRoot)) {}
+
+std::string SceneData::Resolve(const std::string& file) const {
+    fs::path p(file);
+    if (p.is_absolute()) return file;
+    if (fs::exists(p) && file.rfind("./", 0) == 0) return file;
+    return (fs::path(root_) / p).string();
+}
+
+const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
+    std::string full = Resolve(file);
+    auto it = cache_.find(full);
+    if (it != cache_.end()) return it->second.get();
+    std::ifstream in(full, std::ios::binary);
+    if (!in) {
+        err = file + ": cannot be read (no such file?)";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    try {
+        auto j = std::make_shared<Json>(Json::parse(text));
+        cache_[full] = j;
+        return j.get();
+    } catch (const Json::parse_error& e) {
+        // Turn the byte offset into a line and column for the message.
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        auto pos = what.find("; ");
+        err = file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON" +
+              (pos != std::string::npos ? ": " + what.substr(pos + 2) : "");
+        return nullptr;
+    }
+}
+
+bool SceneData::LoadSceneList(std::vector<SceneEntry>& out, std::string& err) {
+    const Json* j = LoadJson("scenes/scenes.json", err);
+    if (!j) return false;
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
+        err = "scenes/scenes.json: expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}";
+        return false;
+    }
+    out.clear();
+    int n = 0;
+    for (auto& s : (*j)["scenes"]) {
+        if (!s.is_object() || !s.contains("name") || !s.contains("file") || !s["name"].is_string() ||
+            !s["file"].is_string()) {
+            err = "scenes/scenes.json: scene " + std::to_string(n) + ": expected {\"name\": ..., \"file\": ...}";
+            return false;
+        }
+        out.push_back({n++, s["name"].get<std::string>(), s["file"].get<std::string>()});
+    }
+    return true;
+}
+
+SceneEntry SceneData::EntryForFile(const std::string& path) const {
+    SceneEntry e;
+    e.number = -1;
+    e.name = fs::path(path).stem().string();
+    e.file = fs::absolute(path).string();
+    return e;
+}
+
+bool SceneData::Prepare(const SceneEntry& scene, std::string& err) {
+    const Json* j = LoadJson(scene.file, err);
+    if (!j) return false;
+    if (!j->is_object() || !j->contains("objects") || !(*j)["objects"].is_array()) {
+        err = scene.file + ": expected {\"objects\": [...]}";
+        return false;
+    }
+    return true;
+}
+
+bool SceneData::Build(World& world, const SceneEntry& scene, std::string& err) {
+    if (!Prepare(scene, err)) return false;
+    const Json& j = *LoadJson(scene.file, err);
+    std::vector<std::string> errors;
+    BuildContext ctx(*this, world, errors, false);
+    for (auto& o : j["objects"]) {
+        ctx.scope = nullptr;
+        if (Object* built = ctx.BuildObject(o, nullptr, scene.file, "", 0)) ctx.sceneRoots.push_back(built);
+    }
+    ctx.ResolveAll();
+    if (!errors.empty()) {
+        err.clear();
+        for (auto& e : errors) err += (err.empty() ? "" : "\n") + e;
+        return false;
+    }
+    return true;
+}
+
+Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
+    auto it = templates_.find(file);
+    if (it != templates_.end()) return it->second;
+    const Json* j = LoadJson(file, err);
+    if (!j) return nullptr;
+    if (!j->is_object() || !j->contains("object") || !(*j)["object"].is_object()) {
+        err = file + ": expected {\"object\": {...}}";
+        return nullptr;
+    }
+    auto t = std::make_shared<TemplateData>();
+    t->file = file;
+    t->object = (*j)["object"];
+    t->loader = this;
+    templates_[file] = t;
+    return t;
+}
+
+namespace {
+// Builds a template so that its references resolve inside the copy.
+Object* BuildScoped(BuildContext& ctx, const Json& object, Object* parent, const std::string& file) {
+    // The root must exist before its references can be scoped to it, so build, then patch scopes:
+    // every reference deferred during this build gets the new root.
+    Object* saved = ctx.scope;
+    ctx.scope = nullptr;
+    Object* root = ctx.BuildObject(object, parent, file, "", 0);
+    ctx.scope = saved;
+    return root;
+}
+}  // namespace
+
+Object* SceneData::BuildTemplate(World& world, const Template& t, Object* parent, std::vector<std::string>& errors) {
+    BuildContext ctx(*this, world, errors, false);
+    Json wrapper = {{"template", t->file}};
+    if (templates_.find(t->file) == templates_.end()) templates_[t->file] = t;
+    Object* root = BuildScoped(ctx, wrapper, parent, t->file);
+    ctx.ResolveAll();
+    if (t->file.rfind("(copy", 0) == 0) templates_.erase(t->file);
+    return root;
+}
+
+std::vector<std::string> SceneData::CheckFile(const std::string& file) {
+    std::vector<std::string> errors;
+    std::string err;
+    const Json* j = LoadJson(file, err);
+    if (!j) return {err};
+    plat::Log quiet;
+    quiet.SetQuiet(true);
+    Services s;
+    s.log = &quiet;
+    World world(s);
+    world.BeginBuild();
+    BuildContext ctx(*this, world, errors, true);
+    if (j->is_object() && j->contains("objects")) {
+        if (!(*j)["objects"].is_array()) return {file + ": objects: expected a list"};
+        for (auto& o : (*j)["objects"])
+            if (Object* built = ctx.BuildObject(o, nullptr, file, "", 0)) ctx.sceneRoots.push_back(built);
+        ctx.ResolveAll();
+        for (Object* r : ctx.sceneRoots) ctx.RunChecks(*r, file);
+    } else if (j->is_object() && j->contains("object")) {
+        Template t = LoadTemplate(file, err);
+        if (!t) return {err};
+        Object* root = BuildScoped(ctx, Json{{"template", file}}, nullptr, file);
+        ctx.ResolveAll();
+        if (root) ctx.RunChecks(*root, file);
+    } else {
+        errors.push_back(file + ": expected a scene {\"objects\": [...]} or a template {\"object\": {...}}");
+    }
+    world.EndBuild();
+    return errors;
+}
+
+std::vector<std::string> SceneData::CheckAll(const std::vector<std::string>& extraFiles) {
+    std::vector<std::string> errors;
+    std::vector<SceneEntry> list;
+    std::string err;
+    std::set<std::string> checked;
+    if (!LoadSceneList(list, err)) {
+        errors.push_back(err);
+    } else {
+        for (auto& s : list) {
+            checked.insert(Resolve(s.file));
+            for (auto& e : CheckFile(s.file)) errors.push_back(e);
+        }
+    }
+    std::error_code ec;
+    for (const char* dir : {"templates", "scenes"}) {
+        fs::path base = fs::path(root_) / dir;
+        if (!fs::exists(base, ec)) continue;
+        std::vector<std::string> files;
+        for (auto& entry : fs::recursive_directory_iterator(base, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                files.push_back(fs::relative(entry.path(), root_).string());
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) {
+            if (f == "scenes/scenes.json" || checked.count(Resolve(f))) continue;
+            checked.insert(Resolve(f));
+            for (auto& e : CheckFile(f)) errors.push_back(e);
+        }
+    }
+    for (auto& f : extraFiles)
+        for (auto& e : CheckFile(f)) errors.push_back(e);
+    return errors;
+}
+
+// ---------------------------------------------------------------- copies
+
+namespace {
+class CopySave : public SaveContext {
+public:
+    explicit CopySave(const Object& root) : root_(root) {}
+    Json PathOf(const Object* obj) override {
+        if (!obj) return nullptr;
+        if (obj == &root_) return "";
+        if (obj->IsChildOf(root_)) {
+            std::string p = obj->name();
+            for (const Object* o = obj->parent(); o && o != &root_; o = o->parent()) p = o->name() + "/" + p;
+            return p;
+        }
+        return "^" + obj->path();
+    }
+    Json TemplateName(const Template& t) override { return t ? Json(t->file) : Json(); }
+
+private:
+    const Object& root_;
+};
+
+Json SerializeObject(const Object& o, SaveContext& ctx) {
+    Json j;
+    j["name"] = o.name();
+    if (o.tag() != "Untagged") j["tag"] = o.tag();
+    if (!o.activeSelf()) j["active"] = false;
+    if (const RectTransform* r = o.rectOrNull()) {
+        j["rect"] = {{"anchorMin", {r->anchorMin.x, r->anchorMin.y}},
+                     {"anchorMax", {r->anchorMax.x, r->anchorMax.y}},
+                     {"pivot", {r->pivot.x, r->pivot.y}},
+                     {"size", {r->sizeDelta.x, r->sizeDelta.y}},
+                     {"anchored", {r->anchoredPosition.x, r->anchoredPosition.y}}};
+    }
+    Vec3 p = o.localPosition();
+    j["position"] = {p.x, p.y, p.z};
+    j["rotation"] = o.localRotation();
+    Vec3 s = o.localScale();
+    j["scale"] = {s.x, s.y, s.z};
+    Json comps = Json::array();
+    for (auto& c : o.components()) {
+        const TypeInfo* t = c->typeInfo();
+        if (!t) continue;
+        Json cj;
+        cj["type"] = t->name;
+        if (!c->enabled()) cj["enabled"] = false;
+        for (auto& f : t->fields) cj[f.name] = f.write(*c, ctx);
+        comps.push_back(cj);
+    }
+    if (!comps.empty()) j["components"] = comps;
+    Json children = Json::array();
+    for (Object* c : o.children()) children.push_back(SerializeObject(*c, ctx));
+    if (!children.empty()) j["children"] = children;
+    return j;
+}
+}  // namespace
+
+Json SerializeTree(const Object& root) {
+    CopySave ctx(root);
+    return SerializeObject(root, ctx);
+}
+
+// World's copies live here because they need the data loader.
+
+Object& World::Instantiate(const Template& tmpl, Object* parent) {
+    if (!tmpl || !tmpl->loader) {
+        log().Error("copy of a missing template");
+        return Create("(missing template)", parent);
+    }
+    std::vector<std::string> errors;
+    BeginBuild();
+    Object* o = tmpl->loader->BuildTemplate(*this, tmpl, parent, errors);
+    EndBuild();
+    for (auto& e : errors) log().Error(e);
+    if (!o) return Create("(broken template)", parent);
+    StructureChanged();
+    ActivateTree(*o);
+    return *o;
+}
+
+Object& World::Instantiate(const Object& original, Object* parent) {
+    static int copies = 0;
+    auto* loader = dynamic_cast<SceneData*>(source_);
+    static SceneData fallback(TILLOMED_ASSET_DIR);
+    if (!loader) loader = &fallback;
+    auto t = std::make_shared<TemplateData>();
+    t->file = "(copy " + std::to_string(++copies) + " of " + original.path() + ")";
+    t->object = SerializeTree(original);
+    t->loader = loader;
+    Object& o = Instantiate(Template(t), parent);
+    o.SetName(original.name() + "(Clone)");
+    return o;
+}
+
+}  // namespace eng

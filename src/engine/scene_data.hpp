@@ -1,0 +1,74 @@
+// Scenes and templates as JSON data under the asset root.
+//
+// A scene file:    {"objects": [OBJECT, ...]}
+// A template file: {"object": OBJECT}
+// OBJECT:          {"name": "Canvas", "tag": "Player", "active": true,
+//                   "position": [x, y, z], "rotation": degrees, "scale": [x, y, z] | s,
+//                   "rect": {"anchorMin": [x, y], "anchorMax": [x, y], "pivot": [x, y],
+//                            "size": [w, h], "anchored": [x, y], "offsetMin": [x, y], "offsetMax": [x, y]},
+//                   "components": [{"type": "Image", "enabled": true, FIELD: VALUE, ...}],
+//                   "children": [OBJECT, ...],
+//                   "template": "templates/Patient.json"}
+// An object with "template" is a copy of that template; its own keys override the copy's name,
+// tag, active flag, transform and rectangle, and its children are added to the copy's.
+// Object references are paths: in a scene from the scene's roots ("Canvas/PopUps/PopUpRate"), in a
+// template from the template's root ("" is the root itself, "Head/Eye" a child). A path that starts
+// with "^" is looked up in the whole world when the copy is made.
+//
+// The scene list, assets/scenes/scenes.json: {"scenes": [{"name": "Splash", "file": "scenes/splash.json"}, ...]};
+// a scene's number is its place in the list.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+
+namespace eng {
+
+class SceneData;
+
+struct TemplateData {
+    std::string file;   // as named in the data, relative to the asset root
+    Json object;
+    SceneData* loader = nullptr;
+};
+
+class SceneData : public SceneSource {
+public:
+    explicit SceneData(std::string assetRoot);
+    const std::string& assetRoot() const { return root_; }
+
+    // Reads assets/scenes/scenes.json.
+    bool LoadSceneList(std::vector<SceneEntry>& out, std::string& err);
+    // A scene entry for a file outside the list (fixtures, development).
+    SceneEntry EntryForFile(const std::string& path) const;
+
+    bool Prepare(const SceneEntry& scene, std::string& err) override;
+    bool Build(World& world, const SceneEntry& scene, std::string& err) override;
+
+    Template LoadTemplate(const std::string& file, std::string& err);
+    // Builds a template copy under parent; errors are appended. Activation is left to the caller.
+    Object* BuildTemplate(World& world, const Template& t, Object* parent, std::vector<std::string>& errors);
+
+    // Checks every scene in the list and every template under assets/templates, and the given extra
+    // files; returns one message per problem.
+    std::vector<std::string> CheckAll(const std::vector<std::string>& extraFiles = {});
+    std::vector<std::string> CheckFile(const std::string& file);
+
+    // Parses a JSON file (cached). Errors name the file, line and column.
+    const Json* LoadJson(const std::string& file, std::string& err);
+    std::string Resolve(const std::string& file) const;
+
+private:
+    std::string root_;
+    std::map<std::string, std::shared_ptr<Json>> cache_;
+    std::map<std::string, Template> templates_;
+};
+
+// Serialises a live object tree (registered fields and structure) as template data.
+Json SerializeTree(const Object& root);
+
+}  // namespace eng
