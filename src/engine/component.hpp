@@ -47,9 +47,11 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}        // once, before the first per-frame hook
-    virtual void OnFrame() {}        // per frame
-    virtual void OnAfterFrame() {}   // after every frame's per-frame work and animation
-    virtual void OnPhysicsStep() {}  // fixed 0.02 s steps
+    // The frame hooks below note when a type does not override them, so the world stops calling
+    // them on that component.
+    virtual void OnFrame() { noHooks_ |= kNoFrame; }              // per frame
+    virtual void OnAfterFrame() { noHooks_ |= kNoAfterFrame; }    // after the frame's work and animation
+    virtual void OnPhysicsStep() { noHooks_ |= kNoPhysics; }      // fixed 0.02 s steps
     virtual void OnDestroy() {}
     virtual void OnPause() {}        // app to the background
     virtual void OnResume() {}       // app back to the foreground
@@ -58,7 +60,7 @@ public:
     // those kept across loads too.
     virtual void OnSceneLoaded(int /*number*/, const std::string& /*name*/) {}
     // Engine-side animation step (animation controllers, particles, scroll inertia), frame phase 5.
-    virtual void OnAnimate(float /*dt*/) {}
+    virtual void OnAnimate(float /*dt*/) { noHooks_ |= kNoAnimate; }
 
     // Pointer hooks on this object (or the nearest ancestor that handles them). A component that
     // does not override a hook lets the event bubble to the parent.
@@ -97,6 +99,9 @@ public:
 
     bool TakeUnhandled() { bool u = unhandled_; unhandled_ = false; return u; }
 
+    static constexpr unsigned kNoFrame = 1, kNoAfterFrame = 2, kNoPhysics = 4, kNoAnimate = 8;
+    unsigned skippedHooks() const { return noHooks_; }
+
 private:
     friend class Object;
     friend class World;
@@ -108,6 +113,7 @@ private:
     bool started_ = false;
     bool enabledHookDone_ = false;  // OnEnable delivered and OnDisable not yet
     bool unhandled_ = false;
+    unsigned noHooks_ = 0;
 };
 
 }  // namespace eng

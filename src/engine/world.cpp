@@ -45,14 +45,12 @@ plat::Clock& World::clock() const { return *services_.clock; }
 plat::Ads& World::ads() const { return *services_.ads; }
 plat::UrlOpener& World::url() const { return *services_.url; }
 
-void World::Guard(Component* c, const char* hook, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        std::string who = c ? (c->typeName().empty() ? std::string("component") : c->typeName()) : "world";
-        std::string where = (c && c->object_) ? c->object_->path() : "";
-        log().Error(who + "." + hook + " on \"" + where + "\": " + e.what());
-    }
+void World::Guard(Component* c, const char* hook, const std::function<void()>& fn) { Guarded(c, hook, fn); }
+
+void World::ReportHookError(Component* c, const char* hook, const char* what) {
+    std::string who = c ? (c->typeName().empty() ? std::string("component") : c->typeName()) : "world";
+    std::string where = (c && c->object_) ? c->object_->path() : "";
+    log().Error(who + "." + hook + " on \"" + where + "\": " + what);
 }
 
 // ---------------------------------------------------------------- objects
@@ -150,14 +148,23 @@ void World::RebuildOrder() const {
     if (!orderDirty_) return;
     order_.clear();
     orderIndex_.clear();
-    std::vector<const Object*> stack;
+    comps_.clear();
+    cameras_.clear();
+    canvasRoots_.clear();
     auto walk = [&](auto&& self, const Object* o) -> void {
         orderIndex_[o] = int(order_.size());
         order_.push_back(const_cast<Object*>(o));
+        for (auto& c : o->components_) {
+            comps_.push_back(c.get());
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) cameras_.push_back(cam);
+        }
         for (auto& c : o->children_) self(self, c.get());
     };
     for (auto* r : {sceneRoot_.get(), persistentRoot_.get()})
-        for (auto& c : r->children_) walk(walk, c.get());
+        for (auto& c : r->children_) {
+            walk(walk, c.get());
+            if (c->Get<Canvas>()) canvasRoots_.push_back(c.get());
+        }
     orderDirty_ = false;
 }
 
@@ -215,17 +222,19 @@ void World::RunStarts() {
     }
 }
 
-void World::ForEachActive(const char* hook, const std::function<void(Component&)>& fn) {
+// Components are only freed at the end of a frame or on a scene switch, never during a phase, so
+// the snapshot's pointers stay valid while it is walked; components added meanwhile wait for the
+// next phase.
+template <class F>
+void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     RebuildOrder();
-    std::vector<std::pair<Component*, std::shared_ptr<Life>>> snapshot;
-    snapshot.reserve(order_.size() * 2);
-    for (Object* o : order_) {
-        if (!o->activeInHierarchy_) continue;
-        for (auto& c : o->components_) snapshot.emplace_back(c.get(), c->life_);
-    }
-    for (auto& [c, life] : snapshot) {
-        if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
-        Guard(c, hook, [&] { fn(*c); });
+    std::vector<Component*> snapshot;
+    snapshot.reserve(comps_.size());
+    for (Component* c : comps_)
+        if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
+    for (Component* c : snapshot) {
+        if (!c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive) continue;
+        Guarded(c, hook, [&] { fn(*c); });
     }
 }
 
@@ -403,18 +412,17 @@ void World::UnregisterArea(TriggerArea* a) {
 void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
     Object& o = self->object();
     if (!o.activeInHierarchy_) return;
-    std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
-    for (auto& c : o.components_) comps.emplace_back(c.get(), c->life_);
-    Ref<Object> otherRef(&other);
-    for (auto& [c, life] : comps) {
-        if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
-        Object* oth = otherRef.get();
-        if (!oth) return;
-        const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
-        Guard(c, hook, [&] {
-            if (kind == 0) c->OnContactBegin(*oth);
-            else if (kind == 1) c->OnContactStay(*oth);
-            else c->OnContactEnd(*oth);
+    const std::shared_ptr<Life> otherLife = other.life();
+    const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
+    // By index: a hook may add components; none are freed before the frame ends.
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (!c->enabled_ || !o.activeInHierarchy_) continue;
+        if (!otherLife->alive) return;
+        Guarded(c, hook, [&] {
+            if (kind == 0) c->OnContactBegin(other);
+            else if (kind == 1) c->OnContactStay(other);
+            else c->OnContactEnd(other);
         });
     }
 }
@@ -423,37 +431,48 @@ void World::FindContacts() {
     std::vector<TriggerArea*> areas = areas_;
     std::sort(areas.begin(), areas.end(), [](auto* x, auto* y) { return x->id_ < y->id_; });
     std::vector<TriggerArea::Shape> shapes;
+    std::vector<Rect> boxes;  // world bounds, to skip pairs that are far apart
     shapes.reserve(areas.size());
-    for (auto* a : areas) shapes.push_back(a->WorldShape());
+    boxes.reserve(areas.size());
+    for (auto* a : areas) {
+        const auto& sh = shapes.emplace_back(a->WorldShape());
+        Vec2 e = sh.kind == AreaShape::Circle
+                     ? Vec2{sh.radius, sh.radius}
+                     : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
+                            std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
+        boxes.push_back({sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y});
+    }
     std::vector<Contact> now;
     for (size_t i = 0; i < areas.size(); ++i)
         for (size_t j = i + 1; j < areas.size(); ++j) {
+            const Rect &p = boxes[i], &q = boxes[j];
+            if (p.x > q.x + q.w || q.x > p.x + p.w || p.y > q.y + q.h || q.y > p.y + p.h) continue;
             if (&areas[i]->object() == &areas[j]->object()) continue;
             if (Overlaps(shapes[i], shapes[j])) now.push_back({areas[i], areas[j]});
         }
-    auto same = [](const Contact& x, const Contact& y) { return x.a == y.a && x.b == y.b; };
-    std::vector<Contact> old = contacts_;
-    contacts_ = now;
-    auto stillIn = [&](const Contact& c) {
-        return std::any_of(contacts_.begin(), contacts_.end(), [&](const Contact& k) { return same(k, c); });
+    // Pairs are kept sorted by area ids, so membership is a binary search.
+    auto less = [](const Contact& x, const Contact& y) {
+        return x.a->id_ != y.a->id_ ? x.a->id_ < y.a->id_ : x.b->id_ < y.b->id_;
     };
-    // Ends first, then new contacts, then the ones that continue.
+    std::sort(now.begin(), now.end(), less);
+    std::vector<Contact> old = std::move(contacts_);
+    contacts_ = now;
+    auto in = [&](const std::vector<Contact>& v, const Contact& c) { return std::binary_search(v.begin(), v.end(), c, less); };
+    auto registered = [&](TriggerArea* a) { return std::find(areas_.begin(), areas_.end(), a) != areas_.end(); };
+    // Ends first, then new contacts, then the ones that continue. An area unregistered meanwhile has
+    // already reported its ends and left contacts_.
     for (auto& c : old) {
-        if (std::any_of(now.begin(), now.end(), [&](const Contact& k) { return same(k, c); })) continue;
-        // An area unregistered meanwhile already reported its end.
-        if (std::find(areas_.begin(), areas_.end(), c.a) == areas_.end() ||
-            std::find(areas_.begin(), areas_.end(), c.b) == areas_.end())
-            continue;
+        if (in(now, c)) continue;
+        if (!registered(c.a) || !registered(c.b)) continue;
         DeliverContact(c.a, c.b->object(), 2);
         DeliverContact(c.b, c.a->object(), 2);
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& c : now) {
-            bool wasOld = std::any_of(old.begin(), old.end(), [&](const Contact& k) { return same(k, c); });
-            if ((pass == 0) == wasOld) continue;
-            if (!stillIn(c)) continue;
+            if ((pass == 0) == in(old, c)) continue;
+            if (!in(contacts_, c)) continue;
             DeliverContact(c.a, c.b->object(), pass == 0 ? 0 : 1);
-            if (!stillIn(c)) continue;
+            if (!in(contacts_, c)) continue;
             DeliverContact(c.b, c.a->object(), pass == 0 ? 0 : 1);
         }
     }
@@ -632,7 +651,7 @@ void World::ReadDeviceEvents() {
 void World::PhysicsStep() {
     RunStarts();
     inPhysics_ = true;
-    ForEachActive("OnPhysicsStep", [](Component& c) { c.OnPhysicsStep(); });
+    ForEachActive("OnPhysicsStep", Component::kNoPhysics, [](Component& c) { c.OnPhysicsStep(); });
     FindContacts();
     inPhysics_ = false;
 }
@@ -660,15 +679,15 @@ void World::Frame(float dt) {
     // 4
     RunStarts();
     ++clock_.framePhase;
-    ForEachActive("OnFrame", [](Component& c) {
+    ForEachActive("OnFrame", Component::kNoFrame, [](Component& c) {
         if (c.started_) c.OnFrame();
     });
     ResumeSequences(WakeKind::Seconds);
     RunDueCalls();
     // 5
-    ForEachActive("OnAnimate", [dt](Component& c) { c.OnAnimate(dt); });
+    ForEachActive("OnAnimate", Component::kNoAnimate, [dt](Component& c) { c.OnAnimate(dt); });
     // 6
-    ForEachActive("OnAfterFrame", [](Component& c) {
+    ForEachActive("OnAfterFrame", Component::kNoAfterFrame, [](Component& c) {
         if (c.started_) c.OnAfterFrame();
     });
     // 7
@@ -712,19 +731,19 @@ void World::Quit() {
     if (quitDelivered_) return;
     quitDelivered_ = true;
     quitRequested_ = true;
-    ForEachActive("OnQuit", [](Component& c) { c.OnQuit(); });
+    ForEachActive("OnQuit", 0, [](Component& c) { c.OnQuit(); });
 }
 
 void World::Pause() {
     if (paused_) return;
     paused_ = true;
-    ForEachActive("OnPause", [](Component& c) { c.OnPause(); });
+    ForEachActive("OnPause", 0, [](Component& c) { c.OnPause(); });
 }
 
 void World::Resume() {
     if (!paused_) return;
     paused_ = false;
-    ForEachActive("OnResume", [](Component& c) { c.OnResume(); });
+    ForEachActive("OnResume", 0, [](Component& c) { c.OnResume(); });
 }
 
 // ---------------------------------------------------------------- screen and camera
@@ -735,13 +754,9 @@ float World::dpi() const { return services_.device ? services_.device->dpi() : 9
 
 Camera* World::mainCamera() const {
     RebuildOrder();
-    Camera* first = nullptr;
-    for (Object* o : order_)
-        if (auto* c = o->Get<Camera>()) {
-            if (o->activeInHierarchy_ && c->enabled()) return c;
-            if (!first) first = c;
-        }
-    return first;
+    for (Camera* c : cameras_)
+        if (c->object().activeInHierarchy_ && c->enabled()) return c;
+    return cameras_.empty() ? nullptr : cameras_.front();
 }
 
 Vec3 World::ScreenToWorld(Vec2 screen, float depth) const {
@@ -780,8 +795,7 @@ void World::LayoutCanvases() {
     Vec3 cp = cam ? cam->object().position() : Vec3{0, 0, -10};
     Vec2 size = canvasSize();
     float unit = canvasUnit();
-    for (Object* o : order_) {
-        if (o->parent()) continue;
+    for (Object* o : canvasRoots_) {
         Canvas* c = o->Get<Canvas>();
         if (!c) continue;
         RectTransform& r = o->rect();
@@ -899,7 +913,7 @@ void World::SwitchScene(const SceneEntry& entry) {
     LayoutCanvases();
     int number = entry.number;
     std::string name = entry.name;
-    ForEachActive("OnSceneLoaded", [&](Component& c) { c.OnSceneLoaded(number, name); });
+    ForEachActive("OnSceneLoaded", 0, [&](Component& c) { c.OnSceneLoaded(number, name); });
 }
 
 }  // namespace eng

@@ -212,6 +212,15 @@ public:
     void ComponentGoing(Component& c);  // drops its sequences, calls and contacts
     // Runs fn, turning an escaping exception into a log line naming the component and the hook.
     void Guard(Component* c, const char* hook, const std::function<void()>& fn);
+    template <class F>
+    void Guarded(Component* c, const char* hook, F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportHookError(c, hook, e.what());
+        }
+    }
+    void ReportHookError(Component* c, const char* hook, const char* what);
     // Hierarchy draw/hit order index of an object (0 = first); valid within a frame.
     int OrderIndex(const Object* o) const;
     Object* HitTest(Vec2 screen) const;
@@ -242,7 +251,10 @@ private:
     void FreeDestroyed();
     void SwitchScene(const SceneEntry& entry);
     void RebuildOrder() const;
-    void ForEachActive(const char* hook, const std::function<void(Component&)>& fn);
+    // Calls fn on every enabled component of an active object, in hierarchy order, skipping those
+    // whose type does not override the hook (skipBit).
+    template <class F>
+    void ForEachActive(const char* hook, unsigned skipBit, F&& fn);
     void DeliverContact(TriggerArea* self, Object& other, int kind);
     void Resume(SequenceState& s);
     Object* PointerChain(Object* hit, int kind, const PointerEvent& ev);
@@ -268,6 +280,9 @@ private:
     mutable bool orderDirty_ = true;
     mutable std::vector<Object*> order_;
     mutable std::map<const Object*, int> orderIndex_;
+    mutable std::vector<Component*> comps_;      // every component, hierarchy order
+    mutable std::vector<Camera*> cameras_;
+    mutable std::vector<Object*> canvasRoots_;
     std::vector<Component*> startQueue_;
     std::vector<Object*> destroyQueue_;
 
