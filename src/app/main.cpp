@@ -1,4 +1,5 @@
 // tillomed: the game in a window, headless scripted play, or the scene checker.
+#include <filesystem>
 #include <iostream>
 
 #include "app/game.hpp"
@@ -21,8 +22,11 @@ int main(int argc, char** argv) {
         app::RegisterAllTypes();
         eng::SceneData data(app::AssetRoot());
         auto problems = options->files.empty() ? data.CheckAll() : std::vector<std::string>{};
-        for (auto& f : options->files)
-            for (auto& p : data.CheckFile(f)) problems.push_back(p);
+        for (auto& f : options->files) {
+            // Files named on the command line are the caller's, relative to where it stands.
+            std::string path = std::filesystem::exists(f) ? std::filesystem::absolute(f).string() : f;
+            for (auto& p : data.CheckFile(path)) problems.push_back(p);
+        }
         for (auto& p : problems) std::cerr << p << "\n";
         if (!problems.empty()) {
             std::cerr << "tillomed --check: " << problems.size() << " problem(s)\n";

@@ -1,0 +1,94 @@
+// The game binary as scripts and the checker use it: exit status and the message that names the fault.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+// input, when given, is what the game reads on standard input.
+RunResult RunGame(const std::string& args, const std::string& input = "") {
+    std::string cmd = std::string(TILLOMED_BINARY) + " " + args;
+    std::string inFile;
+    if (!input.empty()) {
+        inFile = ::testing::TempDir() + "tillomed_stdin.txt";
+        FILE* f = std::fopen(inFile.c_str(), "w");
+        if (f) {
+            std::fputs(input.c_str(), f);
+            std::fclose(f);
+        }
+        cmd += " < " + inFile;
+    }
+    cmd += " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+const std::string kFixtures = std::string(TILLOMED_TEST_DIR) + "/fixtures";
+
+struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::vector<std::string> mentions;
+    std::string input = "";
+};
+
+class AppCommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AppCommandLine, ExitsAndNamesTheFault) {
+    const Case& c = GetParam();
+    RunResult r = RunGame(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    for (auto& m : c.mentions) EXPECT_NE(r.output.find(m), std::string::npos) << "missing \"" << m << "\" in:\n" << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppCommandLine,
+    ::testing::Values(
+        Case{"check_assets", "--check", 0, {"sound"}},
+        Case{"malformed_json", "--check " + kFixtures + "/broken/malformed.json", 1, {"malformed.json:4:", "malformed JSON"}},
+        Case{"unknown_type", "--check " + kFixtures + "/broken/unknown_type.json", 1,
+             {"unknown_type.json: Canvas/Panel", "unknown component type \"Imagee\""}},
+        Case{"unknown_field", "--check " + kFixtures + "/broken/unknown_field.json", 1,
+             {"Canvas/Panel: Image.sprit", "unknown field"}},
+        Case{"wrong_type", "--check " + kFixtures + "/broken/wrong_type.json", 1,
+             {"Canvas/Bar: Image.fillAmount", "expected a number"}},
+        Case{"bad_reference", "--check " + kFixtures + "/broken/bad_reference.json", 1,
+             {"Heart: DemoTarget.bar", "no object \"Canvas/Missing/Fill\""}},
+        Case{"bad_binding", "--check " + kFixtures + "/broken/bad_binding.json", 1,
+             {"Canvas/Play: Button.onClick", "operation \"Launch\""}},
+        Case{"missing_scene", "--headless --scene NoSuchScene", 1, {"no scene \"NoSuchScene\""}},
+        Case{"wrong_expectation", "--script " + kFixtures + "/scenes/wrong_expectation.play", 1,
+             {"line 4:", "expected text \"Healed!\"", "saw \"Drag the syringe to the heart\""}},
+        Case{"unknown_command", "--script " + kFixtures + "/scenes/unknown_command.play", 2,
+             {"line 3:", "unknown command \"fly\""}},
+        Case{"bad_argument", "--script - --scene " + kFixtures + "/scenes/drag_and_treat.json", 2,
+             {"line 1:", "wait"}, "wait soon\n"},
+        Case{"bad_option", "--size huge", 2, {"--size"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input: each command is answered at once, so a driver can read before it writes again.
+TEST(AppInteractiveScript, AnswersEachCommand) {
+    RunResult r = RunGame("--script - --scene " + kFixtures + "/scenes/drag_and_treat.json",
+                    "print Canvas/Bar/Fill\nsetstore Stars int 3\nstore\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Canvas/Bar/Fill active=1 pos="), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("fill=0 sprite=bar_fill\nok\nok\nStars=3\nok\n"), std::string::npos) << r.output;
+}
+
+}  // namespace
