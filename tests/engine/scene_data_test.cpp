@@ -1,0 +1,93 @@
+// Scenes and templates from JSON: references resolve inside each copy, copies of live objects keep
+// their inner references inside the copy, and asynchronous loads wait until activation is allowed.
+#include <gtest/gtest.h>
+
+#include "app/demo_types.hpp"
+#include "engine/scene_data.hpp"
+#include "engine/ui.hpp"
+#include "test_world.hpp"
+
+namespace {
+
+using app::DemoTarget;
+
+class DataScenes : public ::testing::Test {
+protected:
+    DataScenes() : data(TILLOMED_ASSET_DIR) {
+        coretest::RegisterCoreTestTypes();
+        t.world.SetSceneSource(&data);
+        t.world.SetSceneList({{0, "TwoCards", "../tests/fixtures/data/two_cards.json"},
+                              {1, "Drag", "../tests/fixtures/scenes/drag_and_treat.json"}});
+    }
+    coretest::TestWorld t;
+    eng::SceneData data;
+};
+
+TEST_F(DataScenes, TemplateReferencesResolveInsideEachCopy) {
+    ASSERT_TRUE(t.world.LoadSceneNow(t.world.sceneList()[0]));
+    eng::Object* left = t.world.Find("Canvas/Left");
+    eng::Object* right = t.world.Find("Canvas/Right");
+    ASSERT_TRUE(left && right);
+    auto* l = left->Get<DemoTarget>();
+    auto* r = right->Get<DemoTarget>();
+    ASSERT_TRUE(l && r);
+    EXPECT_EQ(&l->bar->object(), left->Find("Bar"));
+    EXPECT_EQ(&r->bar->object(), right->Find("Bar"));
+    EXPECT_EQ(&r->label->object(), right->Find("Label"));
+    // The scene's own keys override the copy's and add children.
+    EXPECT_EQ(left->anchoredPosition().x, -300);
+    EXPECT_NE(right->Find("Badge"), nullptr);
+    EXPECT_EQ(left->Find("Badge"), nullptr);
+    // A scene object refers into a copy by its scene path.
+    auto* heart = t.world.Find("Heart")->Get<DemoTarget>();
+    EXPECT_EQ(&heart->bar->object(), right->Find("Bar"));
+    EXPECT_EQ(&heart->label->object(), t.world.Find("Canvas/Status"));
+}
+
+TEST_F(DataScenes, CopyOfALiveObjectRemapsInnerReferences) {
+    ASSERT_TRUE(t.world.LoadSceneNow(t.world.sceneList()[0]));
+    eng::Object* right = t.world.Find("Canvas/Right");
+    right->Find("Bar")->Get<eng::Image>()->fillAmount = 0.75f;
+    eng::Object& copy = t.world.Instantiate(*right, right->parent());
+    EXPECT_EQ(copy.name(), "Right(Clone)");
+    auto* c = copy.Get<DemoTarget>();
+    ASSERT_TRUE(c && c->bar);
+    EXPECT_EQ(&c->bar->object(), copy.Find("Bar"));
+    EXPECT_FLOAT_EQ(c->bar->fillAmount, 0.75f);
+    EXPECT_EQ(copy.Find("Badge") != nullptr, true);
+
+    // A reference that leaves the copied tree still points at the original target.
+    eng::Object* heart = t.world.Find("Heart");
+    eng::Object& heartCopy = t.world.Instantiate(*heart);
+    EXPECT_EQ(&heartCopy.Get<DemoTarget>()->label->object(), t.world.Find("Canvas/Status"));
+}
+
+TEST_F(DataScenes, AsyncLoadWaitsForActivation) {
+    ASSERT_TRUE(t.world.LoadSceneNow(t.world.sceneList()[0]));
+    auto load = t.world.LoadSceneAsync("Drag");
+    for (int i = 0; i < 30; ++i) t.world.Frame(coretest::kFrame);
+    EXPECT_EQ(t.world.currentSceneName(), "TwoCards");
+    EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+    EXPECT_FALSE(load->isDone());
+    load->allowActivation = true;
+    t.world.Frame(coretest::kFrame);
+    EXPECT_TRUE(load->isDone());
+    EXPECT_EQ(t.world.currentSceneName(), "Drag");
+    EXPECT_EQ(t.world.Find("Canvas/Left"), nullptr);
+    EXPECT_NE(t.world.Find("Syringe"), nullptr);
+}
+
+TEST_F(DataScenes, ABrokenSceneKeepsTheCurrentOne) {
+    t.world.SetSceneList({{0, "TwoCards", "../tests/fixtures/data/two_cards.json"},
+                          {1, "Broken", "../tests/fixtures/broken/malformed.json"}});
+    ASSERT_TRUE(t.world.LoadSceneNow(t.world.sceneList()[0]));
+    t.log.SetCapture(true);
+    t.log.SetQuiet(true);
+    EXPECT_TRUE(t.world.LoadScene("Broken"));
+    EXPECT_EQ(t.world.currentSceneName(), "TwoCards");
+    ASSERT_FALSE(t.log.captured().empty());
+    EXPECT_NE(t.log.captured().back().find("malformed.json:4:"), std::string::npos) << t.log.captured().back();
+    EXPECT_FALSE(t.world.LoadScene("NoSuchScene"));
+}
+
+}  // namespace
