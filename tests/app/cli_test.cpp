@@ -48,6 +48,8 @@ struct Case {
     std::string input = "";
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AppCommandLine : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AppCommandLine, ExitsAndNamesTheFault) {
@@ -89,6 +91,28 @@ TEST(AppInteractiveScript, AnswersEachCommand) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Canvas/Bar/Fill active=1 pos="), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("fill=0 sprite=bar_fill\nok\nok\nStars=3\nok\n"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The showcase scenario flings the shelf and prints its content three times: at the release, after
+// 0.2 s and after 1.7 s. With inertia the content keeps moving after the finger has gone.
+TEST(AppShowcase, ScrollViewCoastsAfterRelease) {
+    RunResult r = RunGame("--script " + std::string(TILLOMED_TEST_DIR) + "/scenarios/engine_showcase.play");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<float> xs;
+    for (size_t at = 0; (at = r.output.find("Canvas/Shelf/Items active=1", at)) != std::string::npos; ++at) {
+        size_t a = r.output.find("anchored=", at);
+        ASSERT_NE(a, std::string::npos);
+        xs.push_back(std::stof(r.output.substr(a + 9)));
+    }
+    ASSERT_EQ(xs.size(), 3u) << r.output;
+    EXPECT_LT(xs[1], xs[0] - 50) << "no coasting after release:\n" << r.output;
+    EXPECT_LE(xs[2], xs[1]);
+    // It comes to rest within the scroll range rather than flying off.
+    EXPECT_GT(xs[2], -2100);
 }
 
 }  // namespace
