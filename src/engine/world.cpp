@@ -345,21 +345,20 @@ bool World::IsCallPending(const Component& owner, std::string_view op) const {
 }
 
 void World::RunDueCalls() {
+    // Due calls stay pending until each one runs, so an earlier one can still cancel a later one.
     std::vector<PendingCall> due;
-    for (auto it = calls_.begin(); it != calls_.end();) {
-        unsigned long long phase = it->seq >> 32;
-        if (phase < clock_.framePhase && clock_.now + kTimeEpsilon >= it->due) {
-            due.push_back(*it);
-            it = calls_.erase(it);
-        } else {
-            ++it;
-        }
+    for (auto& c : calls_) {
+        unsigned long long phase = c.seq >> 32;
+        if (phase < clock_.framePhase && clock_.now + kTimeEpsilon >= c.due) due.push_back(c);
     }
     std::stable_sort(due.begin(), due.end(), [](const PendingCall& a, const PendingCall& b) {
         if (a.due != b.due) return a.due < b.due;
         return (a.seq & 0xffffffffull) < (b.seq & 0xffffffffull);
     });
     for (auto& c : due) {
+        auto it = std::find_if(calls_.begin(), calls_.end(), [&](const PendingCall& p) { return p.seq == c.seq; });
+        if (it == calls_.end()) continue;  // cancelled meanwhile
+        calls_.erase(it);
         if (!c.life->alive || !c.owner->object_->activeInHierarchy_) continue;
         c.owner->CallOperation(c.op);
     }
@@ -886,7 +885,9 @@ bool World::LoadSceneNow(const SceneEntry& entry) {
 void World::ActivateTree(Object& obj) {
     if (obj.activeInHierarchy_ && !obj.awakened_) obj.ActivateComponents(true);
     obj.awakened_ = true;
-    for (size_t i = 0; i < obj.children_.size(); ++i) ActivateTree(*obj.children_[i]);
+    std::vector<Object*> children;
+    for (auto& c : obj.children_) children.push_back(c.get());
+    for (Object* c : children) ActivateTree(*c);
 }
 
 void World::SwitchScene(const SceneEntry& entry) {
@@ -909,7 +910,10 @@ void World::SwitchScene(const SceneEntry& entry) {
     }
     StructureChanged();
     LayoutCanvases();
-    for (size_t i = 0; i < sceneRoot_->children_.size(); ++i) ActivateTree(*sceneRoot_->children_[i]);
+    // A root may move itself across loads while it activates, so walk a copy of the list.
+    std::vector<Object*> roots;
+    for (auto& r : sceneRoot_->children_) roots.push_back(r.get());
+    for (Object* r : roots) ActivateTree(*r);
     LayoutCanvases();
     int number = entry.number;
     std::string name = entry.name;
