@@ -21,7 +21,7 @@ void RegisterAllTypes() {
     eng::RegisterSpriteTypes();
     eng::RegisterParticleTypes();
     eng::RegisterAudioTypes();
-    //ANIM eng::RegisterAnimationTypes();
+    eng::RegisterAnimationTypes();
     RegisterDemoTypes();
 }
 

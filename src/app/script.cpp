@@ -25,8 +25,7 @@ std::string Num(double v) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
-    if (s == "-0") s = "0";
-    return s;
+    return s == "-0" ? std::string("0") : s;
 }
 
 namespace {

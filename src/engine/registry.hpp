@@ -366,6 +366,12 @@ public:
 
     template <class T>
     TypeBuilder<T> Add(std::string name) {
+        if (byName_.count(name)) {
+            // Registered already: live components point at the first record, so it stays; the
+            // repeated registration fills a record nobody reads.
+            spare_.push_back(std::make_unique<TypeInfo>());
+            return TypeBuilder<T>(*spare_.back());
+        }
         auto info = std::make_unique<TypeInfo>();
         info->name = name;
         info->cpp = typeid(T);
@@ -382,6 +388,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
     std::map<std::type_index, TypeInfo*> byCpp_;
+    std::vector<std::unique_ptr<TypeInfo>> spare_;
 };
 
 template <class T>

@@ -30,8 +30,7 @@ std::string StoreValueText(const StoreValue& v) {
         std::string s = buf;
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
-        if (s == "-0") s = "0";
-        return s;
+        return s == "-0" ? std::string("0") : s;
     }
     return std::get<std::string>(v);
 }
