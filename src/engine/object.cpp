@@ -171,16 +171,18 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
         for (auto& c : children_) c->UpdateActiveInHierarchy(now);
         return;
     }
+    // A hook run by ActivateComponents may switch this object off again; children follow what it
+    // ended as, not what it was asked to be.
     if (now == activeInHierarchy_) {
         if (now && !awakened_) ActivateComponents(true);
-        for (auto& c : children_) c->UpdateActiveInHierarchy(now);
+        for (auto& c : children_) c->UpdateActiveInHierarchy(activeInHierarchy_);
         return;
     }
     activeInHierarchy_ = now;
     world_->StructureChanged();
     if (now) {
         ActivateComponents(true);
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(true);
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(activeInHierarchy_);
     } else {
         // Children first go quiet, then this object.
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(false);

@@ -673,7 +673,8 @@ void World::Frame(float dt) {
         PhysicsStep();
     }
     if (physicsAccum_ < 0) physicsAccum_ = 0;
-    // 3
+    // 3 (objects made in the physics steps start before they can be pressed)
+    RunStarts();
     DispatchPointer();
     // 4
     RunStarts();
@@ -684,7 +685,9 @@ void World::Frame(float dt) {
     ResumeSequences(WakeKind::Seconds);
     RunDueCalls();
     // 5
-    ForEachActive("OnAnimate", Component::kNoAnimate, [dt](Component& c) { c.OnAnimate(dt); });
+    ForEachActive("OnAnimate", Component::kNoAnimate, [dt](Component& c) {
+        if (c.started_) c.OnAnimate(dt);
+    });
     // 6
     ForEachActive("OnAfterFrame", Component::kNoAfterFrame, [](Component& c) {
         if (c.started_) c.OnAfterFrame();
@@ -878,6 +881,11 @@ bool World::LoadSceneNow(const SceneEntry& entry) {
         log().Error("scene \"" + entry.name + "\" cannot be loaded: " + err);
         return false;
     }
+    if (inFrame_) {
+        // Objects are never freed in the middle of a frame's phases.
+        pendingScene_ = entry;
+        return true;
+    }
     SwitchScene(entry);
     return true;
 }
@@ -897,8 +905,9 @@ void World::SwitchScene(const SceneEntry& entry) {
         return;
     }
     // Leave the old scene: everything not kept across loads goes.
+    // DestroyNow takes the scene's objects off the destroy queue; what stays there (kept objects,
+    // perhaps destroyed by the leaving scene's hooks) is freed at the end of the next frame.
     while (!sceneRoot_->children_.empty()) DestroyNow(*sceneRoot_->children_.front());
-    destroyQueue_.clear();
     asyncLoads_.clear();
     pointer_ = PointerState{};
     current_ = entry;

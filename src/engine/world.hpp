@@ -186,7 +186,8 @@ public:
     bool LoadScene(std::string_view name);
     std::shared_ptr<AsyncLoad> LoadSceneAsync(int number);
     std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
-    // Loads a scene right now, outside any frame (start-up, tests). False with a log line on failure.
+    // Loads a scene right now (start-up, tests); inside a frame it waits for the frame's end, like
+    // LoadScene. False with a log line when the scene cannot be loaded.
     bool LoadSceneNow(const SceneEntry& entry);
     // The hidden root the scene builder creates objects under.
     Object& sceneRoot() { return *sceneRoot_; }
@@ -218,6 +219,8 @@ public:
             fn();
         } catch (const std::exception& e) {
             ReportHookError(c, hook, e.what());
+        } catch (...) {
+            ReportHookError(c, hook, "unknown exception");
         }
     }
     void ReportHookError(Component* c, const char* hook, const char* what);

@@ -1,0 +1,152 @@
+// Trigger areas: the overlap geometry and the begin / stay / end contacts found in physics steps.
+#include "test_world.hpp"
+
+namespace coretest {
+namespace {
+
+using eng::Object;
+using eng::TriggerArea;
+using eng::Vec2;
+using eng::Vec3;
+using Lines = std::vector<std::string>;
+
+struct AreaDef {
+    eng::AreaShape shape;
+    float w, h;  // box size, or radius in w
+    Vec3 pos;
+    float rot = 0;
+    Vec3 scale{1, 1, 1};
+};
+constexpr auto kBox = eng::AreaShape::Box;
+constexpr auto kCircle = eng::AreaShape::Circle;
+
+TEST(CoreTriggers, OverlapGeometry) {
+    struct Row {
+        const char* name;
+        AreaDef a, b;
+        bool overlap;
+    } rows[] = {
+        {"boxes apart", {kBox, 1, 1, {0, 0}}, {kBox, 1, 1, {1.1f, 0}}, false},
+        {"boxes overlapping at their corners", {kBox, 1, 1, {0, 0}}, {kBox, 1, 1, {0.9f, 0.9f}}, true},
+        {"a turned box reaches further along x", {kBox, 1, 1, {0, 0}, 45}, {kBox, 1, 1, {1.1f, 0}}, true},
+        {"a turned box misses a box near its old corner", {kBox, 1, 1, {0, 0}, 45}, {kBox, 1, 1, {0.95f, 0.95f}},
+         false},
+        {"two turned boxes, separated only along a turned axis", {kBox, 2, 0.2f, {0, 0}, 45},
+         {kBox, 2, 0.2f, {0.3f, -0.3f}, 45}, false},
+        {"a long thin box turned across another", {kBox, 4, 0.2f, {0, 0}, 90}, {kBox, 0.5f, 0.5f, {0, 1.8f}}, true},
+        {"box scaled by its object", {kBox, 1, 1, {0, 0}, 0, {3, 1, 1}}, {kBox, 1, 1, {1.9f, 0}}, true},
+        {"circle beside a box edge", {kBox, 1, 1, {0, 0}}, {kCircle, 0.5f, 0, {0.9f, 0}}, true},
+        {"circle off a box corner", {kBox, 1, 1, {0, 0}}, {kCircle, 0.5f, 0, {0.9f, 0.9f}}, false},
+        {"circle touching a turned box's point", {kBox, 1, 1, {0, 0}, 45}, {kCircle, 0.2f, 0, {0.9f, 0}}, true},
+        {"circle inside a box", {kBox, 2, 2, {0, 0}}, {kCircle, 0.1f, 0, {0.2f, 0.2f}}, true},
+        {"circles nearly touching", {kCircle, 0.5f, 0, {0, 0}}, {kCircle, 0.5f, 0, {0.99f, 0}}, true},
+        {"circles just apart", {kCircle, 0.5f, 0, {0, 0}}, {kCircle, 0.5f, 0, {0.7f, 0.75f}}, false},
+        {"circle grown by its object's scale", {kCircle, 0.5f, 0, {0, 0}, 0, {2, 2, 1}}, {kCircle, 0.5f, 0, {1.4f, 0}},
+         true},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TestWorld t;
+        auto make = [&t](const char* name, const AreaDef& d) -> TriggerArea& {
+            Object& o = t.Make(name, nullptr, d.pos);
+            o.SetLocalRotation(d.rot);
+            o.SetLocalScale(d.scale);
+            return d.shape == kBox ? t.Box(o, {d.w, d.h}) : t.Circle(o, d.w);
+        };
+        TriggerArea& a = make("A", r.a);
+        TriggerArea& b = make("B", r.b);
+        EXPECT_EQ(eng::Overlaps(a.WorldShape(), b.WorldShape()), r.overlap);
+        EXPECT_EQ(eng::Overlaps(b.WorldShape(), a.WorldShape()), r.overlap) << "the other way round";
+    }
+
+    // A turned parent turns its children's boxes too.
+    TestWorld t;
+    Object& parent = t.Make("Parent");
+    parent.SetLocalRotation(90);
+    TriggerArea& bar = t.Box(t.Make("Bar", &parent), {4, 0.2f});
+    TriggerArea& block = t.Box(t.Make("Block", nullptr, {0, 1.8f}), {0.5f, 0.5f});
+    EXPECT_TRUE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
+    parent.SetLocalRotation(0);
+    EXPECT_FALSE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
+}
+
+// A and B with recorders and unit boxes; B starts out of reach.
+struct Pair {
+    TestWorld t;
+    Object& A = t.Make("A");
+    Object& B = t.Make("B", nullptr, {3, 0, 0});
+    Recorder& ra = t.Rec(A);
+    Recorder& rb = t.Rec(B);
+    TriggerArea& areaA = t.Box(A);
+    TriggerArea& areaB = t.Box(B);
+
+    Pair() {
+        t.Step(1, 0.02f);
+        t.hooks.Take();
+    }
+    void Touch() { B.SetLocalPosition({0.5f, 0, 0}); }
+    Lines Take(const std::vector<std::string_view>& hooks) { return Only(t.hooks.Take(), hooks); }
+};
+
+TEST(CoreContacts, BeginOnceStayEveryStepEndOnSeparation) {
+    Pair p;
+    const std::vector<std::string_view> hooks = {"OnContact", "OnPhysicsStep"};
+    p.Touch();
+    p.t.Step(1, 0.04f);  // two steps
+    EXPECT_EQ(p.Take(hooks), (Lines{"A.OnPhysicsStep", "B.OnPhysicsStep", "A.OnContactBegin(B)", "B.OnContactBegin(A)",
+                                    "A.OnPhysicsStep", "B.OnPhysicsStep", "A.OnContactStay(B)", "B.OnContactStay(A)"}));
+    p.t.Step(1, 0.01f);  // no step: no contact hooks either
+    EXPECT_EQ(p.Take(hooks), Lines{});
+    p.B.SetLocalPosition({3, 0, 0});
+    p.t.Step(1, 0.02f);
+    EXPECT_EQ(p.Take(hooks), (Lines{"A.OnPhysicsStep", "B.OnPhysicsStep", "A.OnContactEnd(B)", "B.OnContactEnd(A)"}));
+    p.t.Step(1, 0.02f);
+    EXPECT_EQ(p.Take(hooks), (Lines{"A.OnPhysicsStep", "B.OnPhysicsStep"}));
+}
+
+TEST(CoreContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
+    struct Row {
+        const char* name;
+        std::function<void(Pair&)> end;
+        Lines atOnce;      // during the call itself
+        Lines afterFrame;  // in the next frame (one physics step)
+        bool beginsAgain;  // once undone, with B still in place
+    };
+    const std::vector<Row> rows = {
+        {"B's area disabled", [](Pair& p) { p.areaB.SetEnabled(false); }, {"A.OnContactEnd(B)", "B.OnContactEnd(A)"},
+         {}, true},
+        {"B deactivated", [](Pair& p) { p.B.SetActive(false); }, {"B.OnDisable", "A.OnContactEnd(B)"}, {}, true},
+        {"B's parent deactivated",
+         [](Pair& p) {
+             p.B.SetParent(&p.t.Make("Holder"));
+             p.B.parent()->SetActive(false);
+         },
+         {"B.OnDisable", "A.OnContactEnd(B)"}, {}, true},
+        {"B destroyed", [](Pair& p) { p.t.world.Destroy(p.B); }, {},
+         {"A.OnContactStay(B)", "B.OnContactStay(A)", "B.OnDisable", "A.OnContactEnd(B)", "B.OnDestroy"}, false},
+    };
+    const std::vector<std::string_view> hooks = {"OnContact", "OnDisable", "OnDestroy"};
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pair p;
+        p.Touch();
+        p.t.Step(1, 0.02f);
+        p.t.hooks.Take();
+
+        row.end(p);
+        EXPECT_EQ(p.Take(hooks), row.atOnce);
+        p.t.Step(1, 0.02f);
+        EXPECT_EQ(p.Take(hooks), row.afterFrame);
+        EXPECT_EQ(p.t.world.areaCount(), 1u);
+
+        if (!row.beginsAgain) continue;
+        p.areaB.SetEnabled(true);
+        p.B.SetActive(true);
+        if (p.B.parent()) p.B.parent()->SetActive(true);
+        p.t.Step(1, 0.02f);
+        EXPECT_EQ(p.Take({"OnContactBegin"}), (Lines{"A.OnContactBegin(B)", "B.OnContactBegin(A)"}));
+    }
+}
+
+}  // namespace
+}  // namespace coretest
