@@ -9,10 +9,8 @@
 
 namespace app {
 
-std::string AssetRoot() {
-    if (const char* env = std::getenv("TILLOMED_ASSETS"); env && *env) return env;
-    return TILLOMED_ASSET_DIR;
-}
+// Scenes, sprites and fonts come from the source tree the game was built from.
+std::string AssetRoot() { return TILLOMED_ASSET_DIR; }
 
 Game::Game(const Options& options) : options_(options) {
     RegisterAllTypes();
