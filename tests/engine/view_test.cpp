@@ -19,6 +19,8 @@ struct Screen {
     eng::Vec2 canvas;  // expected canvas size
 };
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
 class CoreView : public ::testing::TestWithParam<Screen> {
 protected:
     CoreView() {

@@ -1,0 +1,792 @@
+#include "platform/sdl_renderer.hpp"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "engine/draw.hpp"
+#include "platform/log.hpp"
+
+#ifndef TILLOMED_ASSET_DIR
+#define TILLOMED_ASSET_DIR "assets"
+#endif
+#ifndef TILLOMED_FONT_DIR
+#define TILLOMED_FONT_DIR "/usr/share/fonts/truetype/andika"
+#endif
+
+namespace plat {
+
+RendererPaths RendererPaths::Defaults() { return {TILLOMED_ASSET_DIR, TILLOMED_FONT_DIR}; }
+
+struct RectQuad {
+    SDL_FRect dst;
+    float u0, v0, u1, v1;  // at the rectangle's left/top and right/bottom edges
+    eng::Color color;
+};
+
+
+namespace {
+
+constexpr const char* kFontFiles[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
+constexpr size_t kMaxFonts = 32;
+constexpr long long kShrinkAfterFrames = 90;
+constexpr size_t kMaxTextFailuresKept = 64;
+
+bool SafeAssetName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool FileExists(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return bool(f);
+}
+
+bool ReadFile(const std::string& p, std::string& out) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+Uint8 ToByte(float v) {
+    if (!std::isfinite(v)) return 0;
+    return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color ToSdl(const eng::Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// The value of attribute `name` inside an SVG start tag, matched only at an attribute boundary so
+// "stroke-width" is not taken for "width".
+bool TagAttribute(std::string_view tag, std::string_view name, std::string& out) {
+    size_t pos = 0;
+    while ((pos = tag.find(name, pos)) != std::string_view::npos) {
+        bool boundary = pos > 0 && std::isspace(static_cast<unsigned char>(tag[pos - 1]));
+        size_t p = pos + name.size();
+        while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+        if (boundary && p < tag.size() && tag[p] == '=') {
+            ++p;
+            while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+            if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+                char q = tag[p];
+                size_t end = tag.find(q, p + 1);
+                if (end == std::string_view::npos) return false;
+                out = std::string(tag.substr(p + 1, end - p - 1));
+                return true;
+            }
+        }
+        pos += name.size();
+    }
+    return false;
+}
+
+// A length with no unit or "px"; other units are left to the viewBox.
+bool PlainLength(const std::string& s, float& v) {
+    char* end = nullptr;
+    v = std::strtof(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(v) || v <= 0) return false;
+    std::string unit(end);
+    while (!unit.empty() && std::isspace(static_cast<unsigned char>(unit.back()))) unit.pop_back();
+    return unit.empty() || unit == "px";
+}
+
+// The SVG's shape from its root tag: width and height, else the viewBox. Only the aspect ratio is
+// used, so units need not be converted.
+bool SvgAspectSize(const std::string& data, float& w, float& h) {
+    size_t start = data.find("<svg");
+    if (start == std::string::npos) return false;
+    size_t end = data.find('>', start);
+    if (end == std::string::npos) return false;
+    std::string_view tag(data.data() + start, end - start);
+    std::string ws, hs, vb;
+    if (TagAttribute(tag, "width", ws) && TagAttribute(tag, "height", hs) && PlainLength(ws, w) &&
+        PlainLength(hs, h))
+        return true;
+    if (TagAttribute(tag, "viewBox", vb)) {
+        for (char& c : vb)
+            if (c == ',') c = ' ';
+        std::istringstream in(vb);
+        float x, y;
+        if (in >> x >> y >> w >> h && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) return true;
+    }
+    return false;
+}
+
+// Text renders at whole pixel sizes; larger sizes share steps of 4 px and are scaled to fit, so a
+// label growing in an animation does not render its text at every frame's size.
+int TextStep(float pixels) {
+    int p = int(std::ceil(pixels - 0.01f));
+    if (p <= 32) return std::max(1, p);
+    return std::min(512, (p + 3) / 4 * 4);
+}
+
+// Two triangles that exactly tile an axis-aligned rectangle in one colour, with texture
+// coordinates that follow x and y separately: most images are such quads. They are drawn as one
+// (scaled, maybe flipped) copy, which every SDL back end, the software one above all, does much
+// faster than general triangles.
+bool AsRectQuad(const std::vector<eng::DrawVertex>& v, RectQuad& q) {
+    if (v.size() != 6) return false;
+    float x0 = v[0].pos.x, x1 = x0, y0 = v[0].pos.y, y1 = y0;
+    for (const auto& p : v) {
+        x0 = std::min(x0, p.pos.x);
+        x1 = std::max(x1, p.pos.x);
+        y0 = std::min(y0, p.pos.y);
+        y1 = std::max(y1, p.pos.y);
+    }
+    if (!(x1 - x0 > 0.01f && y1 - y0 > 0.01f) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
+    constexpr float kEps = 1e-3f;
+    auto near = [](float a, float b) { return std::abs(a - b) <= kEps * std::max(1.0f, std::abs(a)); };
+    float ux[2] = {NAN, NAN}, vy[2] = {NAN, NAN};
+    int missing[2];
+    for (int t = 0; t < 2; ++t) {
+        int seen = 0;  // corner bits: 1 left-top, 2 right-top, 4 left-bottom, 8 right-bottom
+        for (int k = 0; k < 3; ++k) {
+            const auto& p = v[size_t(t * 3 + k)];
+            int cx = near(p.pos.x, x0) ? 0 : near(p.pos.x, x1) ? 1 : -1;
+            int cy = near(p.pos.y, y0) ? 0 : near(p.pos.y, y1) ? 1 : -1;
+            if (cx < 0 || cy < 0 || !(p.color == v[0].color)) return false;
+            for (auto [slot, value] : {std::pair{&ux[cx], p.uv.x}, std::pair{&vy[cy], p.uv.y}}) {
+                if (std::isnan(*slot))
+                    *slot = value;
+                else if (!near(*slot, value))
+                    return false;
+            }
+            seen |= 1 << (cy * 2 + cx);
+        }
+        if (__builtin_popcount(unsigned(seen)) != 3) return false;
+        missing[t] = 15 & ~seen;
+    }
+    // Halves of the same diagonal leave out opposite corners; anything else overlaps or leaves a gap.
+    if (!((missing[0] == 1 && missing[1] == 8) || (missing[0] == 8 && missing[1] == 1) ||
+          (missing[0] == 2 && missing[1] == 4) || (missing[0] == 4 && missing[1] == 2)))
+        return false;
+    q.dst = {x0, y0, x1 - x0, y1 - y0};
+    q.u0 = ux[0];
+    q.u1 = ux[1];
+    q.v0 = vy[0];
+    q.v1 = vy[1];
+    q.color = v[0].color;
+    return std::isfinite(q.u0) && std::isfinite(q.u1) && std::isfinite(q.v0) && std::isfinite(q.v1);
+}
+
+}  // namespace
+
+std::string FindSpriteFile(const std::string& assetDir, const std::string& name) {
+    if (!SafeAssetName(name)) return {};
+    for (const char* ext : {".svg", ".png"}) {
+        std::string p = assetDir + "/sprites/" + name + ext;
+        if (FileExists(p)) return p;
+    }
+    return {};
+}
+
+int RasterStep(int needed) {
+    needed = std::max(needed, 1);
+    if (needed <= 16) return 16;
+    int octave = 16;
+    while (octave * 2 < needed) octave *= 2;
+    int step = octave / 4;
+    return (needed + step - 1) / step * step;
+}
+
+size_t SdlRenderer::TextKeyHash::operator()(const TextKey& k) const {
+    size_t h = std::hash<std::string>()(k.text);
+    auto mix = [&](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(size_t(k.pixels));
+    mix(size_t(k.wrap));
+    mix(size_t(k.align));
+    mix(size_t(k.bold));
+    mix(size_t(k.rgb));
+    return h;
+}
+
+SdlRenderer::SdlRenderer(Log& log, RendererPaths paths) : log_(log), paths_(std::move(paths)) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* target, Log& log, RendererPaths paths) : SdlRenderer(log, std::move(paths)) {
+    sdl_ = target;
+    Setup();
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateSoftware(int width, int height, Log& log, RendererPaths paths) {
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer(log, std::move(paths)));
+    r->ownsRenderer_ = true;
+    if (!r->Resize(width, height)) return nullptr;
+    r->Setup();
+    return r;
+}
+
+void SdlRenderer::Setup() {
+    if (TTF_Init() == 0) {
+        ttfReady_ = true;
+    } else {
+        log_.Error(std::string("text: cannot start the font library: ") + TTF_GetError());
+    }
+    SDL_RendererInfo info;
+    if (sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && info.max_texture_width > 0)
+        maxTexture_ = std::min({4096, info.max_texture_width, info.max_texture_height});
+}
+
+SdlRenderer::~SdlRenderer() {
+    ClearCaches();
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    fonts_.clear();
+    if (ownsRenderer_ && sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (ttfReady_) TTF_Quit();
+}
+
+bool SdlRenderer::Resize(int width, int height) {
+    if (!ownsRenderer_) return false;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        log_.Error("renderer: bad screen size " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    if (surface_ && surface_->w == width && surface_->h == height) return true;
+    // The software renderer is bound to its surface: a new surface needs a new renderer, and the
+    // textures of the old one go with it.
+    ClearCaches();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    sdl_ = nullptr;
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface_) {
+        log_.Error(std::string("renderer: cannot make a screen surface: ") + SDL_GetError());
+        return false;
+    }
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_) {
+        log_.Error(std::string("renderer: cannot make a software renderer: ") + SDL_GetError());
+        SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        return false;
+    }
+    drewFrame_ = false;
+    return true;
+}
+
+int SdlRenderer::outputWidth() const {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    return w;
+}
+
+int SdlRenderer::outputHeight() const {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    return h;
+}
+
+void SdlRenderer::ClearCaches() {
+    for (auto& [name, s] : sprites_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    sprites_.clear();
+    spriteBytes_ = 0;
+    if (placeholder_) SDL_DestroyTexture(placeholder_);
+    placeholder_ = nullptr;
+    for (auto& e : texts_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    texts_.clear();
+    textIndex_.clear();
+    textBytes_ = 0;
+    batch_.clear();
+    batchTexture_ = nullptr;
+}
+
+void SdlRenderer::SetTextCacheLimit(size_t entries, size_t bytes) {
+    textLimit_ = std::max<size_t>(entries, 1);
+    textByteLimit_ = bytes;
+    EvictText();
+}
+
+RenderStats SdlRenderer::stats() const {
+    RenderStats s = stats_;
+    s.sprites = sprites_.size();
+    s.texts = texts_.size();
+    s.textBytes = textBytes_;
+    s.spriteBytes = spriteBytes_;
+    return s;
+}
+
+SDL_Point SdlRenderer::SpriteRasterSize(const std::string& name) const {
+    auto it = sprites_.find(name);
+    if (it == sprites_.end() || !it->second.texture) return {0, 0};
+    return {it->second.w, it->second.h};
+}
+
+// ---- sprites
+
+SDL_Texture* SdlRenderer::Placeholder() {
+    if (placeholder_) return placeholder_;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    auto* px = static_cast<Uint32*>(s->pixels);
+    Uint32 magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
+    Uint32 white = SDL_MapRGBA(s->format, 255, 255, 255, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) px[y * (s->pitch / 4) + x] = ((x / 2 + y / 2) % 2) ? white : magenta;
+    placeholder_ = SDL_CreateTextureFromSurface(sdl_, s);
+    SDL_FreeSurface(s);
+    if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
+    return placeholder_;
+}
+
+bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
+    SDL_Surface* surf = nullptr;
+    if (s.vector) {
+        SDL_RWops* rw = SDL_RWFromConstMem(s.svgData.data(), int(s.svgData.size()));
+        surf = rw ? IMG_LoadSizedSVG_RW(rw, needW, needH) : nullptr;
+        if (rw) SDL_RWclose(rw);
+    } else {
+        surf = IMG_Load(s.file.c_str());
+    }
+    if (!surf || surf->w <= 0 || surf->h <= 0) {
+        log_.Error("sprite \"" + name + "\": cannot read " + s.file + ": " + IMG_GetError() +
+                   "; drawing a placeholder");
+        if (surf) SDL_FreeSurface(surf);
+        return false;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surf);
+    int w = surf->w, h = surf->h;
+    SDL_FreeSurface(surf);
+    if (!t) {
+        log_.Error("sprite \"" + name + "\": cannot make a texture: " + SDL_GetError() + "; drawing a placeholder");
+        return false;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    DropTexture(s);
+    s.texture = t;
+    s.w = w;
+    s.h = h;
+    s.lastLargeUse = frame_;
+    spriteBytes_ += size_t(w) * size_t(h) * 4;
+    ++stats_.rasterisations;
+    EvictSprites(&s);
+    return true;
+}
+
+void SdlRenderer::DropTexture(Sprite& s) {
+    if (!s.texture) return;
+    SDL_DestroyTexture(s.texture);
+    s.texture = nullptr;
+    spriteBytes_ -= std::min(spriteBytes_, size_t(s.w) * size_t(s.h) * 4);
+    s.w = s.h = 0;
+}
+
+void SdlRenderer::EvictSprites(const Sprite* keep) {
+    // Least recently drawn first; never one drawn in this frame (it is in the batch being built).
+    while (spriteBytes_ > spriteByteLimit_) {
+        Sprite* oldest = nullptr;
+        for (auto& [n, sp] : sprites_)
+            if (sp.texture && &sp != keep && sp.lastUse < frame_ && (!oldest || sp.lastUse < oldest->lastUse))
+                oldest = &sp;
+        if (!oldest) break;
+        DropTexture(*oldest);
+    }
+}
+
+void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
+    spriteByteLimit_ = bytes;
+    EvictSprites(nullptr);
+}
+
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH) {
+    auto [it, inserted] = sprites_.try_emplace(name);
+    Sprite& s = it->second;
+    if (inserted) {
+        s.file = FindSpriteFile(paths_.assetDir, name);
+        if (s.file.empty()) {
+            log_.Error("sprite \"" + name + "\": no " + name + ".svg or " + name + ".png in " + paths_.assetDir +
+                       "/sprites; drawing a placeholder");
+            s.failed = true;
+        } else if (s.file.size() > 4 && s.file.compare(s.file.size() - 4, 4, ".svg") == 0) {
+            s.vector = true;
+            if (!ReadFile(s.file, s.svgData)) {
+                log_.Error("sprite \"" + name + "\": cannot read " + s.file + "; drawing a placeholder");
+                s.failed = true;
+            } else if (s.svgData.find("<svg") == std::string::npos) {
+                log_.Error("sprite \"" + name + "\": " + s.file + " is not an SVG file; drawing a placeholder");
+                s.failed = true;
+            } else if (!SvgAspectSize(s.svgData, s.naturalW, s.naturalH)) {
+                // No usable size in the root tag: let the rasteriser measure it once.
+                SDL_RWops* rw = SDL_RWFromConstMem(s.svgData.data(), int(s.svgData.size()));
+                SDL_Surface* probe = rw ? IMG_LoadSVG_RW(rw) : nullptr;
+                if (rw) SDL_RWclose(rw);
+                if (probe && probe->w > 0 && probe->h > 0) {
+                    s.naturalW = float(probe->w);
+                    s.naturalH = float(probe->h);
+                } else {
+                    log_.Error("sprite \"" + name + "\": " + s.file + " is not a drawable SVG; drawing a placeholder");
+                    s.failed = true;
+                }
+                if (probe) SDL_FreeSurface(probe);
+            }
+        }
+    }
+    if (s.failed) return Placeholder();
+    s.lastUse = frame_;
+    if (!s.vector) {
+        // Bitmaps are decoded once (again after an eviction) at their own size.
+        if (!s.texture && !RasteriseSprite(s, name, 0, 0)) {
+            s.failed = true;
+            return Placeholder();
+        }
+        return s.texture;
+    }
+
+    // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
+    bool wide = s.naturalW >= s.naturalH;
+    float major = wide ? s.naturalW : s.naturalH;
+    float need;
+    if (rasterW > 0 && rasterH > 0) {
+        float scale = std::max(float(rasterW) / s.naturalW, float(rasterH) / s.naturalH);
+        need = major * scale;
+    } else {
+        need = major;
+    }
+    need = std::min(need, 65536.0f);
+    // Larger than the screen shows nothing more, and would only cost memory.
+    int cap = std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4));
+    int step = std::min(RasterStep(int(std::ceil(need))), cap);
+    int have = wide ? s.w : s.h;
+    bool rasterise = !s.texture || step > have;
+    if (!rasterise) {
+        if (step * 2 <= have) {
+            // Shown much smaller than rasterised: give the memory back once it has stayed small.
+            rasterise = frame_ - s.lastLargeUse > kShrinkAfterFrames;
+        } else {
+            s.lastLargeUse = frame_;
+        }
+    }
+    // Rasterise with some headroom, so a sprite that grows a little (a pulse) keeps its texture.
+    int target = std::min(RasterStep(int(std::ceil(need * 1.125f))), cap);
+    if (rasterise && !RasteriseSprite(s, name, wide ? target : 0, wide ? 0 : target)) {
+        if (!s.texture) {
+            s.failed = true;
+            return Placeholder();
+        }
+    }
+    return s.texture;
+}
+
+// ---- text
+
+TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
+    auto key = std::make_pair(pixels, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    if (!ttfReady_) return nullptr;
+    int w = bold ? 1 : 0;
+    if (fontData_[w].empty() && !fontMissing_[w]) {
+        std::string tried;
+        for (const std::string& dir : {paths_.assetDir + "/fonts", paths_.fontDir}) {
+            std::string p = dir + "/" + kFontFiles[w];
+            tried += (tried.empty() ? "" : ", ") + p;
+            if (ReadFile(p, fontData_[w]) && !fontData_[w].empty()) break;
+        }
+        if (fontData_[w].empty()) {
+            fontMissing_[w] = true;
+            log_.Error(std::string("text: font ") + kFontFiles[w] + " not found (tried " + tried + "); text is not drawn");
+        }
+    }
+    if (fontMissing_[w]) return nullptr;
+    if (fonts_.size() >= kMaxFonts) {
+        // Sizes come and go with animations; keep a bounded set, dropping an arbitrary other size.
+        auto victim = fonts_.begin();
+        TTF_CloseFont(victim->second);
+        fonts_.erase(victim);
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(fontData_[w].data(), int(fontData_[w].size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
+    if (!f) {
+        log_.Error(std::string("text: cannot open ") + kFontFiles[w] + ": " + TTF_GetError() + "; text is not drawn");
+        fontMissing_[w] = true;
+        return nullptr;
+    }
+    fonts_.emplace(key, f);
+    return f;
+}
+
+void SdlRenderer::EvictText() {
+    while (texts_.size() > 1 && (texts_.size() > textLimit_ || textBytes_ > textByteLimit_)) {
+        TextEntry& e = texts_.back();
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        textBytes_ -= size_t(e.w) * size_t(e.h) * 4;
+        textIndex_.erase(e.key);
+        texts_.pop_back();
+    }
+}
+
+const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const eng::DrawText& t) {
+    int pixels = TextStep(t.fontPixels);
+    float k = t.fontPixels / float(pixels);
+    int halign = 0;
+    switch (t.align) {
+        case eng::TextAlign::UpperCenter:
+        case eng::TextAlign::MiddleCenter:
+        case eng::TextAlign::LowerCenter: halign = 1; break;
+        case eng::TextAlign::UpperRight:
+        case eng::TextAlign::MiddleRight:
+        case eng::TextAlign::LowerRight: halign = 2; break;
+        default: break;
+    }
+    int wrap = 0;
+    if (t.wrap && std::isfinite(t.box.w)) wrap = std::clamp(int(std::floor(t.box.w / k)), 1, 16384);
+    SDL_Color rgb = ToSdl(t.color);
+    TextKey key{t.text, pixels, wrap, halign, t.bold, Uint32(rgb.r) << 16 | Uint32(rgb.g) << 8 | rgb.b};
+    auto found = textIndex_.find(key);
+    if (found != textIndex_.end()) {
+        texts_.splice(texts_.begin(), texts_, found->second);
+        return &texts_.front();
+    }
+    TTF_Font* font = Font(pixels, t.bold);
+    if (!font) return nullptr;
+    TTF_SetFontWrappedAlign(font, halign == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                  : halign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT);
+    TextEntry e;
+    e.key = key;
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{rgb.r, rgb.g, rgb.b, 255}, Uint32(wrap));
+    ++stats_.textRenders;
+    if (!surf) {
+        if (textFailures_.size() < kMaxTextFailuresKept && textFailures_.emplace(t.text, true).second)
+            log_.Error("text: cannot render \"" + t.text.substr(0, 40) + "\": " + TTF_GetError());
+    } else {
+        e.texture = SDL_CreateTextureFromSurface(sdl_, surf);
+        if (e.texture) {
+            e.w = surf->w;
+            e.h = surf->h;
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        }
+        SDL_FreeSurface(surf);
+    }
+    texts_.push_front(std::move(e));
+    textIndex_[texts_.front().key] = texts_.begin();
+    textBytes_ += size_t(texts_.front().w) * size_t(texts_.front().h) * 4;
+    EvictText();
+    return &texts_.front();
+}
+
+void SdlRenderer::DrawTextCommand(const eng::DrawText& t) {
+    if (t.text.empty() || !std::isfinite(t.fontPixels) || t.fontPixels < 1 || !std::isfinite(t.box.x) ||
+        !std::isfinite(t.box.y) || !std::isfinite(t.box.w) || !std::isfinite(t.box.h))
+        return;
+    SDL_Color c = ToSdl(t.color);
+    if (c.a == 0) return;
+    const TextEntry* e = TextTexture(t);
+    if (!e || !e->texture) return;
+    float k = t.fontPixels / float(e->key.pixels);
+    float w = float(e->w) * k, h = float(e->h) * k;
+    float x = t.box.x, y = t.box.y;
+    switch (e->key.align) {
+        case 1: x += (t.box.w - w) / 2; break;
+        case 2: x += t.box.w - w; break;
+        default: break;
+    }
+    switch (t.align) {
+        case eng::TextAlign::MiddleLeft:
+        case eng::TextAlign::MiddleCenter:
+        case eng::TextAlign::MiddleRight: y += (t.box.h - h) / 2; break;
+        case eng::TextAlign::LowerLeft:
+        case eng::TextAlign::LowerCenter:
+        case eng::TextAlign::LowerRight: y += t.box.h - h; break;
+        default: break;
+    }
+    SDL_SetTextureAlphaMod(e->texture, c.a);
+    SDL_FRect dst{x, y, w, h};
+    SDL_RenderCopyF(sdl_, e->texture, nullptr, &dst);
+}
+
+// ---- the frame
+
+void SdlRenderer::FlushTriangles() {
+    if (!batch_.empty()) {
+        SDL_RenderGeometry(sdl_, batchTexture_, batch_.data(), int(batch_.size()), nullptr, 0);
+        batch_.clear();
+    }
+    batchTexture_ = nullptr;
+}
+
+void SdlRenderer::DrawRectQuad(SDL_Texture* tex, const RectQuad& q) {
+    SDL_Color c = ToSdl(q.color);
+    if (c.a == 0) return;
+    if (!tex) {
+        // An opaque fill needs no blending, which the software renderer does many times slower.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl_, &q.dst);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float ua = std::clamp(std::min(q.u0, q.u1), 0.0f, 1.0f), ub = std::clamp(std::max(q.u0, q.u1), 0.0f, 1.0f);
+    float va = std::clamp(std::min(q.v0, q.v1), 0.0f, 1.0f), vb = std::clamp(std::max(q.v0, q.v1), 0.0f, 1.0f);
+    SDL_Rect src{int(std::lround(ua * float(tw))), int(std::lround(va * float(th))), 0, 0};
+    src.w = int(std::lround(ub * float(tw))) - src.x;
+    src.h = int(std::lround(vb * float(th))) - src.y;
+    if (src.w <= 0 || src.h <= 0) return;
+    int flip = (q.u0 > q.u1 ? SDL_FLIP_HORIZONTAL : 0) | (q.v0 > q.v1 ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    if (flip)
+        SDL_RenderCopyExF(sdl_, tex, &src, &q.dst, 0, nullptr, SDL_RendererFlip(flip));
+    else
+        SDL_RenderCopyF(sdl_, tex, &src, &q.dst);
+    // Geometry takes its colour from the vertices; leave the texture unmodulated for it.
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+}
+
+void SdlRenderer::SetClip(const eng::DrawCommand& c) {
+    bool on = c.clip.has_value();
+    SDL_Rect r{};
+    if (on) {
+        int x0 = int(std::lround(c.clip->x)), y0 = int(std::lround(c.clip->y));
+        int x1 = int(std::lround(c.clip->x + c.clip->w)), y1 = int(std::lround(c.clip->y + c.clip->h));
+        r = {x0, y0, x1 - x0, y1 - y0};
+    }
+    if (on == clipOn_ && (!on || (r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h))) return;
+    FlushTriangles();
+    clipOn_ = on;
+    clip_ = r;
+    SDL_RenderSetClipRect(sdl_, on ? &clip_ : nullptr);
+}
+
+void SdlRenderer::Rasterise(const eng::DrawList& list) {
+    ++frame_;
+    int ow = outputWidth(), oh = outputHeight();
+    outputMax_ = std::max({ow, oh, 16});
+    if (list.width > 0 && list.height > 0 && (list.width != ow || list.height != oh))
+        SDL_RenderSetScale(sdl_, float(ow) / float(list.width), float(oh) / float(list.height));
+    else
+        SDL_RenderSetScale(sdl_, 1, 1);
+    clipOn_ = false;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_Color bg = ToSdl(list.clearColor);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+
+    for (const eng::DrawCommand& c : list.commands) {
+        if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
+        if (c.kind == eng::DrawCommand::Kind::Text) {
+            SetClip(c);
+            FlushTriangles();
+            DrawTextCommand(c.text);
+            continue;
+        }
+        const auto& v = c.tris.vertices;
+        if (v.size() < 3) continue;
+        SDL_Texture* tex = c.tris.sprite.empty() ? nullptr : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH);
+        SetClip(c);
+        RectQuad q;
+        if (AsRectQuad(v, q)) {
+            FlushTriangles();
+            DrawRectQuad(tex, q);
+            continue;
+        }
+        if (tex != batchTexture_) {
+            FlushTriangles();
+            batchTexture_ = tex;
+        }
+        for (size_t i = 0; i + 2 < v.size(); i += 3) {
+            bool finite = true;
+            for (size_t j = i; j < i + 3; ++j)
+                finite = finite && std::isfinite(v[j].pos.x) && std::isfinite(v[j].pos.y) &&
+                         std::isfinite(v[j].uv.x) && std::isfinite(v[j].uv.y);
+            if (!finite) continue;
+            for (size_t j = i; j < i + 3; ++j)
+                batch_.push_back(SDL_Vertex{{v[j].pos.x, v[j].pos.y}, ToSdl(v[j].color), {v[j].uv.x, v[j].uv.y}});
+        }
+    }
+    FlushTriangles();
+    drewFrame_ = true;
+}
+
+void SdlRenderer::Render(const eng::DrawList& list) {
+    if (!sdl_) return;
+    Rasterise(list);
+    if (!surface_) {
+        list_ = list;
+        SDL_RenderPresent(sdl_);
+    }
+}
+
+void SdlRenderer::Draw(eng::World& world) {
+    if (!sdl_) return;
+    list_.commands.clear();
+    if (!sizes_) sizes_ = std::make_unique<eng::SvgSpriteSizes>(paths_.assetDir + "/sprites");
+    eng::BuildDrawList(world, list_, sizes_.get());
+    Rasterise(list_);
+    if (!surface_) SDL_RenderPresent(sdl_);
+}
+
+bool SdlRenderer::ReadFrame(SDL_Surface*& out) {
+    out = nullptr;
+    if (!sdl_ || !drewFrame_) return false;
+    if (surface_) {
+        out = surface_;
+        return true;
+    }
+    // A presented window buffer cannot be read back reliably: draw the kept frame again, read it,
+    // and leave it unpresented (the next frame clears it).
+    Rasterise(list_);
+    int w = outputWidth(), h = outputHeight();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+        log_.Error(std::string("renderer: cannot read the frame: ") + SDL_GetError());
+        SDL_FreeSurface(s);
+        return false;
+    }
+    out = s;
+    return true;
+}
+
+bool SdlRenderer::ReadPixel(int x, int y, SDL_Color& out) {
+    SDL_Surface* s = nullptr;
+    if (!ReadFrame(s)) return false;
+    bool ok = x >= 0 && y >= 0 && x < s->w && y < s->h;
+    if (ok) {
+        Uint32 px;
+        std::memcpy(&px, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+        SDL_GetRGBA(px, s->format, &out.r, &out.g, &out.b, &out.a);
+    }
+    if (s != surface_) SDL_FreeSurface(s);
+    return ok;
+}
+
+bool SdlRenderer::Screenshot(const std::string& path) {
+    SDL_Surface* s = nullptr;
+    if (!ReadFrame(s)) {
+        log_.Error("screenshot " + path + ": no frame has been drawn");
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) log_.Error("screenshot " + path + ": " + IMG_GetError());
+    if (s != surface_) SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,183 @@
+// The rasteriser: turns the engine's DrawList into pixels on an SDL renderer. The same code draws
+// the window (an accelerated renderer) and the headless screen (SDL's software renderer on an
+// RGBA surface), so screenshots of a scripted play show what the window would show.
+//
+// Sprites are files under <asset dir>/sprites/<name>.svg (or .png). Vector sprites are rasterised
+// at the size they are drawn, rounded up to a size step so small changes (a pulsing button) reuse
+// the texture; a sprite that must be shown much larger is rasterised again, and one shown much
+// smaller for a while is rasterised down. A sprite that cannot be read is logged once by name and
+// drawn as a magenta and white checker. Sprite textures are held within a memory bound (least
+// recently drawn out first) and never rasterised much beyond the screen's size.
+//
+// Text uses Andika (Regular and Bold). Rendered lines are cached, least recently used first out,
+// by text, pixel size, colour, wrap width, weight and horizontal alignment. Alpha is not part of
+// the key: it is applied at draw time, so a label fading in or out does not render its text again.
+// (The colour is baked in rather than tinted because tinting forces SDL's software renderer onto
+// a blitter about ten times slower.)
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/draw.hpp"
+#include "platform/device.hpp"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace plat {
+
+class Log;
+struct RectQuad;
+
+struct RendererPaths {
+    std::string assetDir;  // sprites under assetDir/sprites, bundled fonts under assetDir/fonts
+    std::string fontDir;   // where the Andika files are when they are not bundled
+    static RendererPaths Defaults();
+};
+
+// The first existing <asset dir>/sprites/<name>.svg or .png; empty if none (or a name that
+// tries to leave the sprite folder).
+std::string FindSpriteFile(const std::string& assetDir, const std::string& name);
+
+// The raster size step a needed size is rounded up to: four steps per doubling, at least 16.
+int RasterStep(int needed);
+
+struct RenderStats {
+    int rasterisations = 0;   // sprite files decoded or rasterised since the renderer was made
+    int textRenders = 0;      // text textures rendered since the renderer was made
+    size_t sprites = 0;       // sprites cached now
+    size_t texts = 0;         // text textures cached now
+    size_t textBytes = 0;
+    size_t spriteBytes = 0;   // sprite textures held now
+};
+
+class SdlRenderer : public Renderer {
+public:
+    // Draws through an SDL renderer owned by someone else (the window). Draw() presents the frame.
+    SdlRenderer(SDL_Renderer* target, Log& log, RendererPaths paths = RendererPaths::Defaults());
+    // Draws into memory: a software renderer on an RGBA surface of the given size. Needs no
+    // display and no SDL video initialisation. Null (with a log line) if SDL cannot make one.
+    static std::unique_ptr<SdlRenderer> CreateSoftware(int width, int height, Log& log,
+                                                       RendererPaths paths = RendererPaths::Defaults());
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Builds the world's draw list and rasterises it.
+    void Draw(eng::World& world) override;
+    // Rasterises a list (presenting it on a window renderer). The list is kept for Screenshot.
+    void Render(const eng::DrawList& list);
+    bool Screenshot(const std::string& path) override;
+
+    // Software renderer only: the surface drawn into, and a new size (the surface is remade).
+    SDL_Surface* surface() const { return surface_; }
+    bool Resize(int width, int height);
+    int outputWidth() const;
+    int outputHeight() const;
+    // Reads one pixel of the last frame (x, y from the top-left). False outside the output.
+    bool ReadPixel(int x, int y, SDL_Color& out);
+
+    // Texture sizes the sprite cache holds for a sprite now (0, 0 if none).
+    SDL_Point SpriteRasterSize(const std::string& name) const;
+    RenderStats stats() const;
+    // Drops every texture (after the device lost them, or to free memory).
+    void ClearCaches();
+    void SetTextCacheLimit(size_t entries, size_t bytes);
+    // Sprite textures beyond this many bytes are dropped, least recently drawn first, and made
+    // again when next drawn.
+    void SetSpriteMemoryLimit(size_t bytes);
+
+private:
+    struct Sprite {
+        SDL_Texture* texture = nullptr;
+        bool vector = false;
+        bool failed = false;
+        std::string file;
+        std::string svgData;         // kept so a new size needs no disk read
+        float naturalW = 0, naturalH = 0;
+        int w = 0, h = 0;            // texture size now
+        long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
+        long long lastUse = 0;       // frame the sprite was last drawn
+    };
+    struct TextKey {
+        std::string text;
+        int pixels;
+        int wrap;
+        int align;  // horizontal: 0 left, 1 centre, 2 right
+        bool bold;
+        uint32_t rgb;  // alpha is applied when drawing
+        bool operator==(const TextKey&) const = default;
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const;
+    };
+    struct TextEntry {
+        TextKey key;
+        SDL_Texture* texture = nullptr;  // null: nothing to draw (empty or failed)
+        int w = 0, h = 0;
+    };
+    using TextList = std::list<TextEntry>;
+
+    SdlRenderer(Log& log, RendererPaths paths);
+    void Setup();
+    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH);
+    bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
+    void DropTexture(Sprite& s);
+    void EvictSprites(const Sprite* keep);
+    SDL_Texture* Placeholder();
+    TTF_Font* Font(int pixels, bool bold);
+    const TextEntry* TextTexture(const eng::DrawText& t);
+    void DrawTextCommand(const eng::DrawText& t);
+    void FlushTriangles();
+    void DrawRectQuad(SDL_Texture* tex, const RectQuad& q);
+    void SetClip(const eng::DrawCommand& c);
+    void Rasterise(const eng::DrawList& list);
+    void EvictText();
+    bool ReadFrame(SDL_Surface*& out);
+
+    Log& log_;
+    RendererPaths paths_;
+    SDL_Renderer* sdl_ = nullptr;
+    bool ownsRenderer_ = false;
+    SDL_Surface* surface_ = nullptr;  // software only
+    int maxTexture_ = 4096;
+    int outputMax_ = 960;  // the output's longer side, this frame
+    bool ttfReady_ = false;
+
+    std::unique_ptr<eng::SvgSpriteSizes> sizes_;  // sprite shapes for the draw list, from our asset dir
+    eng::DrawList list_;  // the last frame, for screenshots of a window
+    bool drewFrame_ = false;
+    long long frame_ = 0;
+
+    std::unordered_map<std::string, Sprite> sprites_;
+    SDL_Texture* placeholder_ = nullptr;
+    size_t spriteBytes_ = 0;
+    size_t spriteByteLimit_ = 64u << 20;
+
+    // Batching of consecutive triangle commands with the same texture and clip.
+    std::vector<SDL_Vertex> batch_;
+    SDL_Texture* batchTexture_ = nullptr;
+
+    bool clipOn_ = false;
+    SDL_Rect clip_{};
+
+    std::string fontData_[2];  // regular, bold; font files are read once
+    bool fontMissing_[2] = {false, false};
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    TextList texts_;
+    std::unordered_map<TextKey, TextList::iterator, TextKeyHash> textIndex_;
+    size_t textBytes_ = 0;
+    size_t textLimit_ = 512;
+    size_t textByteLimit_ = 48u << 20;
+    std::map<std::string, bool> textFailures_;
+
+    RenderStats stats_;
+};
+
+}  // namespace plat

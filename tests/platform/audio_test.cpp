@@ -1,0 +1,247 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio_source.hpp"
+#include "engine/world.hpp"
+#include "platform/audio.hpp"
+#include "platform/clock.hpp"
+#include "platform/headless_device.hpp"
+#include "platform/log.hpp"
+#include "platform/store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A silent 16-bit PCM WAV of the given length, with a LIST chunk before the data as editors write.
+void WriteWav(const fs::path& p, double seconds, int rate = 8000, int channels = 1) {
+    std::vector<uint8_t> b;
+    auto tag = [&](const char* s) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(s[i]));
+    };
+    auto u16 = [&](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    uint32_t frames = uint32_t(seconds * rate), data = frames * 2 * uint32_t(channels);
+    tag("RIFF");
+    u32(4 + 24 + 14 + 8 + data);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(uint32_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * 2 * channels));
+    u16(uint32_t(2 * channels));
+    u16(16);
+    tag("LIST");
+    u32(5);  // odd size: padded to 6
+    for (char c : {'I', 'N', 'F', 'O', '!', '\0'}) b.push_back(uint8_t(c));
+    tag("data");
+    u32(data);
+    b.resize(b.size() + data, 0);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tillomed_audio_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        WriteWav(dir / "beep.wav", 0.5);
+        WriteWav(dir / "tick.wav", 0.05, 44100, 2);
+        std::ofstream(dir / "garbage.wav") << "definitely not a wave file";
+        log.SetCapture(true);
+        log.SetQuiet(true);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    int Lines(const std::string& needle) const {
+        int n = 0;
+        for (auto& l : log.captured()) n += l.find(needle) != std::string::npos;
+        return n;
+    }
+    fs::path dir;
+    plat::Log log;
+};
+
+TEST_F(AudioTest, WavHeaderGivesTheLength) {
+    std::string err;
+    auto info = plat::ReadWavInfo((dir / "beep.wav").string(), err);
+    ASSERT_TRUE(info) << err;
+    EXPECT_EQ(info->sampleRate, 8000);
+    EXPECT_NEAR(info->seconds(), 0.5, 1e-6);
+    auto stereo = plat::ReadWavInfo((dir / "tick.wav").string(), err);
+    ASSERT_TRUE(stereo) << err;
+    EXPECT_NEAR(stereo->seconds(), 0.05, 1e-4);
+    for (const char* bad : {"garbage.wav", "absent.wav"}) {
+        err.clear();
+        EXPECT_FALSE(plat::ReadWavInfo((dir / bad).string(), err)) << bad;
+        EXPECT_FALSE(err.empty()) << bad;
+    }
+}
+
+TEST_F(AudioTest, SilentVoicesEndAfterTheClipLength) {
+    plat::SilentAudio audio(log, {(dir / "none").string(), dir.string()});
+    EXPECT_FLOAT_EQ(audio.ClipLength("beep"), 0.5f);
+    int once = audio.Play("beep", 1, false);
+    int looped = audio.Play("beep", 0.5f, true);
+    ASSERT_NE(once, 0);
+    ASSERT_NE(looped, once);
+    audio.Advance(0.3);
+    EXPECT_TRUE(audio.IsPlaying(once));
+    audio.Advance(0.25);
+    EXPECT_FALSE(audio.IsPlaying(once));
+    audio.Advance(10);
+    EXPECT_TRUE(audio.IsPlaying(looped));
+    audio.Stop(looped);
+    EXPECT_FALSE(audio.IsPlaying(looped));
+    EXPECT_EQ(audio.played(), (std::vector<std::string>{"beep", "beep"}));
+
+    // Unknown and unreadable clips: nothing plays, one line each however often they are asked for.
+    for (const char* clip : {"missing", "garbage", "../beep"}) {
+        SCOPED_TRACE(clip);
+        EXPECT_EQ(audio.Play(clip, 1, false), 0);
+        EXPECT_EQ(audio.Play(clip, 1, true), 0);
+        EXPECT_EQ(audio.ClipLength(clip), 0);
+        EXPECT_EQ(Lines(std::string("\"") + clip + "\""), 1);
+    }
+}
+
+TEST_F(AudioTest, AudioSourceVolumeMuteLoopAndLifecycle) {
+    eng::RegisterAudioTypes();
+    plat::HeadlessOptions opt;
+    opt.soundDirs = {dir.string()};
+    plat::HeadlessDevice device(log, opt);
+    plat::MemoryStore store;
+    plat::ManualClock clock;
+    eng::World world(eng::Services{&device, &store, &clock, nullptr, nullptr, &log});
+    plat::SilentAudio& out = device.silentAudio();
+
+    auto& obj = world.Create("Speaker");
+    auto& src = obj.Add<eng::AudioSource>();
+    EXPECT_EQ(src.typeName(), "AudioSource");
+    EXPECT_EQ(src.voice(), 0);  // enabled with no clip yet: nothing to play
+    src.clip = "beep";
+    src.volume = 0.8f;
+    src.Play();
+    int v = src.voice();
+    EXPECT_TRUE(src.IsPlaying());
+    EXPECT_EQ(out.VoiceVolume(v), 0.8f);
+
+    src.SetMute(true);  // keeps playing, silently
+    EXPECT_TRUE(src.IsPlaying());
+    EXPECT_EQ(out.VoiceVolume(v), 0.0f);
+    src.SetMute(false);
+    EXPECT_EQ(out.VoiceVolume(v), 0.8f);
+    src.volume = 0.3f;  // written directly, as scene data and animations do
+    world.Frame(0.01f);
+    EXPECT_EQ(out.VoiceVolume(v), 0.3f);
+
+    for (int i = 0; i < 60; ++i) world.Frame(1 / 60.0f);
+    EXPECT_FALSE(src.IsPlaying());  // half a second has passed
+
+    src.loop = true;
+    src.Play();
+    int looping = src.voice();
+    EXPECT_EQ(out.VoiceLoops(looping), true);
+    for (int i = 0; i < 120; ++i) world.Frame(1 / 60.0f);
+    EXPECT_TRUE(src.IsPlaying());
+    src.Play();  // from the start: the earlier voice ends
+    EXPECT_FALSE(out.IsPlaying(looping));
+    EXPECT_TRUE(src.IsPlaying());
+
+    ASSERT_TRUE(src.CallOperation("Stop"));
+    EXPECT_FALSE(src.IsPlaying());
+    ASSERT_TRUE(src.CallOperation("Play"));
+    EXPECT_TRUE(src.IsPlaying());
+    obj.SetActive(false);
+    EXPECT_FALSE(src.IsPlaying());
+    src.Play();  // an inactive source does not play
+    EXPECT_FALSE(src.IsPlaying());
+
+    // Plays on enable when asked to; stops when destroyed.
+    obj.SetActive(true);
+    EXPECT_TRUE(src.IsPlaying());
+    int last = src.voice();
+    world.Destroy(obj);
+    world.Frame(1 / 60.0f);
+    EXPECT_FALSE(out.IsPlaying(last));
+}
+
+// The mixer on SDL's dummy driver: the device is real to SDL_mixer but makes no sound.
+class MixerTest : public AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        const char* prev = std::getenv("SDL_AUDIODRIVER");
+        saved = prev ? std::optional<std::string>(prev) : std::nullopt;
+    }
+    void TearDown() override {
+        if (saved)
+            setenv("SDL_AUDIODRIVER", saved->c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+        AudioTest::TearDown();
+    }
+    std::optional<std::string> saved;
+};
+
+TEST_F(MixerTest, ReusedChannelDoesNotReportTheEarlierVoice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto out = plat::MixerAudio::Open(log, {dir.string()});
+    auto* mixer = dynamic_cast<plat::MixerAudio*>(out.get());
+    if (!mixer) GTEST_SKIP() << "no dummy audio driver in this SDL";
+
+    int first = mixer->Play("tick", 1, false);
+    ASSERT_NE(first, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (mixer->IsPlaying(first) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(mixer->IsPlaying(first));
+
+    // The freed channel is taken by the next voice; the first one must stay finished.
+    int second = mixer->Play("beep", 1, true);
+    ASSERT_NE(second, 0);
+    EXPECT_TRUE(mixer->IsPlaying(second));
+    EXPECT_FALSE(mixer->IsPlaying(first));
+    mixer->Stop(first);  // stale: must not stop the second
+    EXPECT_TRUE(mixer->IsPlaying(second));
+    mixer->Stop(second);
+    EXPECT_FALSE(mixer->IsPlaying(second));
+
+    // Many voices at once: channels grow rather than dropping cues.
+    std::vector<int> voices;
+    for (int i = 0; i < 48; ++i) voices.push_back(mixer->Play("beep", 0.1f, true));
+    for (int v : voices) EXPECT_TRUE(mixer->IsPlaying(v));
+    EXPECT_GE(mixer->channelCount(), 48);
+    EXPECT_EQ(mixer->Play("missing", 1, false), 0);
+    EXPECT_EQ(Lines("\"missing\""), 1);
+}
+
+TEST_F(MixerTest, NoAudioDeviceFallsBackToSilence) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    auto out = plat::MixerAudio::Open(log, {dir.string()});
+    ASSERT_NE(out, nullptr);
+    EXPECT_NE(dynamic_cast<plat::SilentAudio*>(out.get()), nullptr);
+    EXPECT_EQ(log.captured().size(), 1u);
+    int v = out->Play("beep", 1, false);
+    EXPECT_TRUE(out->IsPlaying(v));
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/draw.hpp"
+#include "engine/view.hpp"
+#include "engine/world.hpp"
+#include "platform/clock.hpp"
+#include "platform/headless_device.hpp"
+#include "platform/log.hpp"
+#include "platform/sdl_renderer.hpp"
+#include "platform/store.hpp"
+
+namespace {
+
+using eng::Color;
+using eng::DrawList;
+using eng::Vec2;
+
+const plat::RendererPaths kFixturePaths{TILLOMED_TEST_DIR "/fixtures", TILLOMED_FONT_DIR};
+
+// Axis-aligned quad from its top-left corner and size, in screen pixels (y down).
+void Quad(DrawList& l, const std::string& sprite, float x, float y, float w, float h, Color c = {},
+          std::optional<eng::Rect> clip = std::nullopt) {
+    const Vec2 corners[4] = {{x, y + h}, {x, y}, {x + w, y}, {x + w, y + h}};
+    eng::AddQuad(l, sprite, int(w), int(h), corners, c, clip);
+}
+
+void Label(DrawList& l, const std::string& text, eng::Rect box, float px, eng::TextAlign align, Color c = {}) {
+    eng::DrawCommand cmd;
+    cmd.kind = eng::DrawCommand::Kind::Text;
+    cmd.text.text = text;
+    cmd.text.box = box;
+    cmd.text.fontPixels = px;
+    cmd.text.align = align;
+    cmd.text.color = c;
+    l.commands.push_back(cmd);
+}
+
+int CountLines(const plat::Log& log, const std::string& needle) {
+    int n = 0;
+    for (auto& l : log.captured()) n += l.find(needle) != std::string::npos;
+    return n;
+}
+
+std::filesystem::path TempDir(const std::string& name) {
+    auto d = std::filesystem::temp_directory_path() / ("tillomed_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+::testing::AssertionResult IsRgb(SDL_Color c, int r, int g, int b, int tol) {
+    if (std::abs(int(c.r) - r) <= tol && std::abs(int(c.g) - g) <= tol && std::abs(int(c.b) - b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel is " << int(c.r) << "," << int(c.g) << "," << int(c.b)
+                                         << ", expected " << r << "," << g << "," << b << " +-" << tol;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.SetCapture(true);
+        log.SetQuiet(true);
+        r = plat::SdlRenderer::CreateSoftware(120, 120, log, kFixturePaths);
+        ASSERT_NE(r, nullptr);
+        list.width = list.height = 120;
+        list.clearColor = {0.2f, 0.2f, 0.2f, 1};
+    }
+    SDL_Color At(int x, int y) {
+        SDL_Color c{};
+        EXPECT_TRUE(r->ReadPixel(x, y, c)) << x << "," << y;
+        return c;
+    }
+    plat::Log log;
+    std::unique_ptr<plat::SdlRenderer> r;
+    DrawList list;
+};
+
+TEST_F(RendererTest, DrawsPlainTrianglesSpritesAndBlending) {
+    Quad(list, "", 10, 10, 30, 30, {1, 0, 0, 1});
+    Quad(list, "quadrants", 60, 60, 40, 40);
+    // Half-transparent black over the red square: blended, not replaced.
+    Quad(list, "", 10, 25, 30, 15, {0, 0, 0, 0.5f});
+    r->Render(list);
+
+    EXPECT_TRUE(IsRgb(At(2, 2), 51, 51, 51, 1));
+    EXPECT_TRUE(IsRgb(At(25, 15), 255, 0, 0, 1));
+    EXPECT_TRUE(IsRgb(At(25, 35), 128, 0, 0, 3));
+    // The sprite is upright: its top-left corner is red, bottom-right yellow.
+    EXPECT_TRUE(IsRgb(At(68, 68), 255, 0, 0, 8));
+    EXPECT_TRUE(IsRgb(At(92, 68), 0, 255, 0, 8));
+    EXPECT_TRUE(IsRgb(At(68, 92), 0, 0, 255, 8));
+    EXPECT_TRUE(IsRgb(At(92, 92), 255, 255, 0, 8));
+    EXPECT_TRUE(log.captured().empty());
+}
+
+TEST_F(RendererTest, ClipKeepsDrawingInsideItsRect) {
+    Quad(list, "", 0, 0, 120, 120, {0, 0, 1, 1}, eng::Rect{0, 0, 60, 120});
+    Quad(list, "", 0, 0, 120, 120, {0, 1, 0, 1}, eng::Rect{0, 0, 0, 0});  // empty: nothing
+    Quad(list, "", 100, 100, 20, 20, {1, 1, 1, 1});                       // after a clip, unclipped
+    r->Render(list);
+    EXPECT_TRUE(IsRgb(At(30, 30), 0, 0, 255, 0));
+    EXPECT_TRUE(IsRgb(At(90, 30), 51, 51, 51, 0));
+    EXPECT_TRUE(IsRgb(At(110, 110), 255, 255, 255, 0));
+}
+
+TEST_F(RendererTest, UnreadableSpriteIsAPlaceholderAndOneLogLine) {
+    for (std::string name : {"no_such_sprite", "broken", "../sprites/quadrants"}) {
+        SCOPED_TRACE(name);
+        log.ClearCaptured();
+        DrawList l = list;
+        Quad(l, name, 0, 0, 120, 120);
+        for (int i = 0; i < 3; ++i) r->Render(l);
+        // A magenta and white checker, never the clear colour or a crash.
+        int magenta = 0, white = 0;
+        for (int y = 0; y < 120; y += 7)
+            for (int x = 0; x < 120; x += 7) {
+                SDL_Color c = At(x, y);
+                magenta += c.r > 200 && c.g < 60 && c.b > 200;
+                white += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        EXPECT_GT(magenta, 50);
+        EXPECT_GT(white, 50);
+        EXPECT_EQ(log.captured().size(), 1u);
+        EXPECT_EQ(CountLines(log, "\"" + name + "\""), 1);
+    }
+}
+
+TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
+    auto draw = [&](const std::string& sprite, float w, float h) {
+        DrawList l = list;
+        Quad(l, sprite, 0, 0, w, h);
+        r->Render(l);
+    };
+    // Never much beyond the screen, however large the sprite is shown.
+    draw("paw", 5000, 5000);
+    EXPECT_LE(r->SpriteRasterSize("paw").x, 160);
+
+    r = plat::SdlRenderer::CreateSoftware(540, 960, log, kFixturePaths);
+    list.width = 540;
+    list.height = 960;
+    draw("quadrants", 40, 40);
+    SDL_Point first = r->SpriteRasterSize("quadrants");
+    EXPECT_GE(first.x, 40);
+    int before = r->stats().rasterisations;
+    draw("quadrants", 42, 42);  // a small change: same texture
+    EXPECT_EQ(r->stats().rasterisations, before);
+    draw("quadrants", 200, 200);  // much larger: rasterised again, big enough
+    EXPECT_GE(r->SpriteRasterSize("quadrants").x, 200);
+    EXPECT_EQ(r->stats().rasterisations, before + 1);
+    // Shown small for a while, it is rasterised down again.
+    for (int i = 0; i < 100; ++i) draw("quadrants", 40, 40);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, first.x);
+
+    // A 4:1 bar stretched to a square needs four times the width to keep its height sharp.
+    draw("wide_bar", 100, 100);
+    SDL_Point bar = r->SpriteRasterSize("wide_bar");
+    EXPECT_GE(bar.x, 400);
+    EXPECT_GE(bar.y, 100);
+
+    EXPECT_EQ(plat::RasterStep(1), 16);
+    EXPECT_EQ(plat::RasterStep(100), 112);
+    EXPECT_EQ(plat::RasterStep(128), 128);
+    EXPECT_EQ(plat::RasterStep(129), 160);
+}
+
+TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
+    auto draw = [&](const std::string& sprite) {
+        DrawList l = list;
+        Quad(l, sprite, 0, 0, 100, 100);
+        r->Render(l);
+    };
+    draw("quadrants");
+    size_t one = r->stats().spriteBytes;
+    r->SetSpriteMemoryLimit(one * 3 / 2);
+    draw("paw");  // evicts "quadrants", the least recently drawn
+    EXPECT_LE(r->stats().spriteBytes, one * 3 / 2);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 0);
+    draw("quadrants");  // made again, and still drawn right
+    EXPECT_TRUE(IsRgb(At(20, 20), 255, 0, 0, 8));
+    EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
+}
+
+TEST_F(RendererTest, TextIsAlignedColouredAndFadesWithoutRenderingAgain) {
+    auto inkColumns = [&](int x0, int x1) {
+        int ink = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = x0; x < x1; ++x) {
+                SDL_Color c = At(x, y);
+                ink += c.r > 150;
+            }
+        return ink;
+    };
+    DrawList left = list, right = list;
+    Label(left, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {1, 0, 0, 1});
+    Label(right, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleRight, {1, 0, 0, 1});
+    r->Render(left);
+    EXPECT_GT(inkColumns(0, 40), 20);
+    EXPECT_EQ(inkColumns(80, 120), 0);
+    r->Render(right);
+    EXPECT_EQ(inkColumns(0, 40), 0);
+    EXPECT_GT(inkColumns(80, 120), 20);
+
+    auto brightest = [&]() {
+        SDL_Color best{0, 0, 0, 0};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 40; ++x) {
+                SDL_Color c = At(x, y);
+                if (c.r + c.g > best.r + best.g) best = c;
+            }
+        return best;
+    };
+    int renders = r->stats().textRenders;
+    DrawList faded = list;
+    Label(faded, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {1, 0, 0, 0.5f});
+    r->Render(faded);
+    EXPECT_EQ(r->stats().textRenders, renders);
+    EXPECT_TRUE(IsRgb(brightest(), (255 + 51) / 2, 25, 25, 4));  // half way to the background
+
+    DrawList green = list;
+    Label(green, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {0, 1, 0, 1});
+    r->Render(green);
+    EXPECT_TRUE(IsRgb(brightest(), 0, 255, 0, 4));
+}
+
+TEST_F(RendererTest, TextCacheIsBoundedLeastRecentlyUsedFirst) {
+    r->SetTextCacheLimit(2, 1u << 30);
+    auto draw = [&](const std::string& text) {
+        DrawList l = list;
+        Label(l, text, {0, 0, 120, 40}, 20, eng::TextAlign::UpperLeft);
+        r->Render(l);
+    };
+    draw("one");
+    draw("two");
+    draw("one");    // "two" is now the oldest
+    draw("three");  // evicts "two"
+    EXPECT_EQ(r->stats().texts, 2u);
+    int renders = r->stats().textRenders;
+    draw("one");
+    EXPECT_EQ(r->stats().textRenders, renders);
+    draw("two");
+    EXPECT_EQ(r->stats().textRenders, renders + 1);
+}
+
+TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
+    auto path = (TempDir("shot") / "frame.png").string();
+    EXPECT_FALSE(r->Screenshot(path));  // nothing drawn yet
+    EXPECT_EQ(CountLines(log, "no frame"), 1);
+
+    Quad(list, "", 0, 0, 60, 120, {1, 0.5f, 0, 1});
+    r->Render(list);
+    ASSERT_TRUE(r->Screenshot(path));
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(png);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->w, 120);
+    EXPECT_EQ(rgba->h, 120);
+    auto px = [&](int x, int y) { return static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4; };
+    EXPECT_EQ(px(30, 60)[0], 255);
+    EXPECT_NEAR(px(30, 60)[1], 128, 1);
+    EXPECT_EQ(px(90, 60)[0], 51);
+    SDL_FreeSurface(rgba);
+
+    EXPECT_FALSE(r->Screenshot("/nonexistent_dir_for_tillomed/x.png"));
+}
+
+TEST(HeadlessDeviceTest, DrawsOnlyWhenAScreenshotIsAskedFor) {
+    plat::Log log;
+    log.SetCapture(true);
+    log.SetQuiet(true);
+    plat::HeadlessOptions opt;
+    opt.width = 54;
+    opt.height = 96;
+    opt.paths = kFixturePaths;
+    plat::HeadlessDevice device(log, opt);
+    plat::MemoryStore store;
+    plat::ManualClock clock;
+    auto path = (TempDir("headless") / "shot.png").string();
+    {
+        eng::World world(eng::Services{&device, &store, &clock, nullptr, nullptr, &log});
+        auto& cam = world.Create("Main Camera").Add<eng::Camera>();
+        cam.background = {0, 0, 1, 1};
+        for (int i = 0; i < 5; ++i) world.Frame(1 / 60.0f);
+        EXPECT_EQ(device.framesDrawn(), 0);
+
+        ASSERT_TRUE(device.renderer()->Screenshot(path));
+        EXPECT_EQ(device.framesDrawn(), 1);
+        SDL_Color c{};
+        ASSERT_TRUE(device.softwareRenderer()->ReadPixel(27, 48, c));
+        EXPECT_TRUE(IsRgb(c, 0, 0, 255, 0));
+
+        // Every frame drawn when asked, at the size of the latest resize.
+        device.SetRenderEveryFrame(true);
+        device.Push({plat::DeviceEvent::Kind::Resize, 40, 80});
+        world.Frame(1 / 60.0f);
+        EXPECT_EQ(device.width(), 40);
+        EXPECT_EQ(device.softwareRenderer()->outputWidth(), 40);
+        EXPECT_EQ(device.framesDrawn(), 2);
+        device.ForgetWorld();
+    }
+    plat::HeadlessDevice fresh(log, opt);
+    EXPECT_FALSE(fresh.renderer()->Screenshot(path));  // no frame has run: nothing to show
+}
+
+}  // namespace
