@@ -1,7 +1,9 @@
 #include "app/game.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/register_types.hpp"
 #include "platform/headless_device.hpp"
@@ -103,6 +105,7 @@ void Game::Shutdown() {
     }
     if (headless_) headless_->ForgetWorld();
     world_.reset();
+    if (device_) device_->audio().StopAll();
 }
 
 void Game::Restart() {
@@ -113,6 +116,13 @@ void Game::Restart() {
 void Game::Step() {
     if (manualClock_) manualClock_->Advance(frameTime_);
     world_->Frame(frameTime_);
+    if (sdl_) {
+        // A script shown in a window plays at the speed a person would see it.
+        auto now = std::chrono::steady_clock::now();
+        auto due = lastStep_ + std::chrono::microseconds(int64_t(double(frameTime_) * 1e6));
+        if (lastStep_.time_since_epoch().count() && now < due) std::this_thread::sleep_until(due);
+        lastStep_ = std::chrono::steady_clock::now();
+    }
 }
 
 int Game::RunWindowed() {

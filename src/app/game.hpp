@@ -1,6 +1,7 @@
 // The running game: its services, device, scene data and world. Launch() starts the game the way
 // the app starts; Restart() quits as the app quits and launches again with the same store and clock.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<eng::World> world_;
     std::vector<std::string> cues_;
     float frameTime_ = 1.0f / 60.0f;
+    std::chrono::steady_clock::time_point lastStep_{};
     unsigned long long launches_ = 0;
 };
 

@@ -52,10 +52,6 @@ int main(int argc, char** argv) {
     if (!game.Launch()) return 1;
 
     if (!options->script.empty()) {
-        if (!game.headless()) {
-            std::cerr << "tillomed: scripts play on the headless device\n";
-            return 2;
-        }
         app::ScriptRunner runner(game, std::cout, std::cerr);
         int rc = runner.RunFile(options->script);
         if (!options->screenshot.empty() && !runner.Screenshot(options->screenshot)) rc = rc ? rc : 1;

@@ -8,7 +8,7 @@
 #include "app/game.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
-#include "platform/headless_device.hpp"
+#include "platform/device.hpp"
 
 namespace app {
 
@@ -210,7 +210,7 @@ Vec2 ScriptRunner::CanvasToScreen(Vec2 canvas) {
 
 void ScriptRunner::PointerTo(Vec2 p) {
     pointer_ = p;
-    game_.headless()->Push({plat::DeviceEvent::Kind::PointerMove, p.x, p.y});
+    game_.device().Inject({plat::DeviceEvent::Kind::PointerMove, p.x, p.y});
 }
 
 Object* ScriptRunner::Target(const std::string& t, int lineNo, int& rc) {
@@ -260,7 +260,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if (argc < lo || argc > hi) return Bad(lineNo, std::string("usage: ") + usage);
         return 0;
     };
-    auto* dev = game_.headless();
+    plat::Device* dev = &game_.device();
     using K = plat::DeviceEvent::Kind;
     auto& world = game_.world();
     int rc = 0;
@@ -284,13 +284,13 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         Object* o = Target(w[1], lineNo, rc);
         if (!o) return rc;
         pointer_ = ScreenCenter(*o);
-        if (held_) dev->Push({K::PointerUp, pointer_.x, pointer_.y});
-        dev->Push({K::PointerDown, pointer_.x, pointer_.y});
+        if (held_) dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
+        dev->Inject({K::PointerDown, pointer_.x, pointer_.y});
         held_ = true;
         Frames(1);
         pressed_ = world.HitTest(pointer_);
         if (cmd == "tap") {
-            dev->Push({K::PointerUp, pointer_.x, pointer_.y});
+            dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
             held_ = false;
             pressed_ = nullptr;
             Frames(1);
@@ -348,7 +348,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     }
     if (cmd == "release") {
         if ((rc = needArgs(0, 0, "release"))) return rc;
-        dev->Push({K::PointerUp, pointer_.x, pointer_.y});
+        dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
         held_ = false;
         pressed_ = nullptr;
         pressedPath_.clear();
@@ -357,7 +357,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     }
     if (cmd == "back" || cmd == "pause" || cmd == "resume") {
         if ((rc = needArgs(0, 0, cmd.c_str()))) return rc;
-        dev->Push({cmd == "back" ? K::Back : cmd == "pause" ? K::Pause : K::Resume, 0, 0});
+        dev->Inject({cmd == "back" ? K::Back : cmd == "pause" ? K::Pause : K::Resume, 0, 0});
         Frames(1);
         return 0;
     }

@@ -292,6 +292,12 @@ void MixerAudio::Stop(int voice) {
     voiceChannel_.erase(voice);
 }
 
+void MixerAudio::StopAll() {
+    Mix_HaltChannel(-1);
+    std::fill(channelVoice_.begin(), channelVoice_.end(), 0);
+    voiceChannel_.clear();
+}
+
 void MixerAudio::SetVolume(int voice, float volume) {
     int ch = ChannelOf(voice);
     if (ch >= 0) Mix_Volume(ch, ToMixVolume(volume));

@@ -71,6 +71,7 @@ public:
 
     int Play(const std::string& clip, float volume, bool loop) override;
     void Stop(int voice) override;
+    void StopAll() override { voices_.clear(); }
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
     float ClipLength(const std::string& clip) override { return catalog_.Length(clip); }
@@ -112,6 +113,7 @@ public:
 
     int Play(const std::string& clip, float volume, bool loop) override;
     void Stop(int voice) override;
+    void StopAll() override;
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
     float ClipLength(const std::string& clip) override { return catalog_.Length(clip); }

@@ -29,6 +29,8 @@ public:
     virtual float ClipLength(const std::string& clip) = 0;
     // Game time moves on (the silent device ends clips by their length).
     virtual void Advance(double /*seconds*/) {}
+    // Silences every voice: a world that goes away takes its sounds with it.
+    virtual void StopAll() {}
 };
 
 // Draws the world and takes screenshots.
@@ -51,6 +53,8 @@ public:
     virtual void SetKeepScreenOn(bool) {}
     virtual void Vibrate() {}
     virtual void SetMultiTouch(bool) {}
+    // Queues an event as if it came from the device (scripted play); it arrives at the next Poll.
+    virtual void Inject(const DeviceEvent& e) = 0;
     virtual AudioOut& audio() = 0;
     // May be null: then frames are not drawn.
     virtual Renderer* renderer() = 0;

@@ -36,6 +36,7 @@ public:
 
     // Queued for the next Poll. A Resize changes the screen size when it is polled.
     void Push(DeviceEvent e) { queue_.push_back(e); }
+    void Inject(const DeviceEvent& e) override { queue_.push_back(e); }
     void Poll(std::vector<DeviceEvent>& out) override;
 
     int width() const override { return width_; }

@@ -214,6 +214,8 @@ void SdlDevice::Poll(std::vector<DeviceEvent>& out) {
                 mixer_->ResumeAll();
         }
     }
+    out.insert(out.end(), injected_.begin(), injected_.end());
+    injected_.clear();
 }
 
 void SdlDevice::SetKeepScreenOn(bool on) {

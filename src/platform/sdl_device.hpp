@@ -77,6 +77,8 @@ public:
     SdlDevice& operator=(const SdlDevice&) = delete;
 
     void Poll(std::vector<DeviceEvent>& out) override;
+    // Scripted events, handed out after the window's own at the next Poll.
+    void Inject(const DeviceEvent& e) override { injected_.push_back(e); }
     int width() const override { return translator_.metrics().drawableW; }
     int height() const override { return translator_.metrics().drawableH; }
     float dpi() const override { return dpi_; }
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<AudioOut> audio_;
     MixerAudio* mixer_ = nullptr;  // audio_ when it is the real mixer, for pause and resume
     EventTranslator translator_;
+    std::vector<DeviceEvent> injected_;
     float dpi_ = 96;
     bool vsync_ = false;
     bool subsystems_ = false;

@@ -59,6 +59,7 @@ public:
     plat::Renderer* renderer() override { return drawer; }
 
     void Push(plat::DeviceEvent::Kind k, eng::Vec2 p = {}) { queue.push_back({k, p.x, p.y}); }
+    void Inject(const plat::DeviceEvent& e) override { queue.push_back(e); }
 
 private:
     SilentAudio audio_;
