@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/asset_check.hpp"
 #include "app/register_types.hpp"
 #include "platform/headless_device.hpp"
 #include "platform/sdl_device.hpp"
@@ -16,6 +17,8 @@ std::string AssetRoot() { return TILLOMED_ASSET_DIR; }
 
 Game::Game(const Options& options) : options_(options) {
     RegisterAllTypes();
+    // Missing files are told once at start, not discovered by a silent or textless game.
+    for (auto& p : StartupAssetProblems()) log_.Error(p);
     // The persistent store gets its own file-backed implementation; until then runs keep it in
     // memory, which a scripted restart still shares.
     store_ = std::make_unique<plat::MemoryStore>();

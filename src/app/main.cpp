@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/asset_check.hpp"
 #include "app/game.hpp"
 #include "app/register_types.hpp"
 #include "app/script.hpp"
@@ -20,8 +21,13 @@ int main(int argc, char** argv) {
     }
     if (options->check) {
         app::RegisterAllTypes();
+        app::RegisterAssetChecks();
         eng::SceneData data(app::AssetRoot());
-        auto problems = options->files.empty() ? data.CheckAll() : std::vector<std::string>{};
+        std::vector<std::string> problems;
+        if (options->files.empty()) {
+            problems = app::StartupAssetProblems();
+            for (auto& p : data.CheckAll()) problems.push_back(p);
+        }
         for (auto& f : options->files) {
             // Files named on the command line are the caller's, relative to where it stands.
             std::string path = std::filesystem::exists(f) ? std::filesystem::absolute(f).string() : f;

@@ -382,6 +382,11 @@ public:
         return TypeBuilder<T>(ref);
     }
     const TypeInfo* Find(std::string_view name) const;
+    // For adding checks from outside a type's own registration (asset checks need the platform).
+    TypeInfo* FindMutable(std::string_view name) {
+        auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : it->second.get();
+    }
     const TypeInfo* Find(std::type_index t) const;
     std::vector<const TypeInfo*> All() const;
 

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"Heart: DemoTarget.bar", "no object \"Canvas/Missing/Fill\""}},
         Case{"bad_binding", "--check " + kFixtures + "/broken/bad_binding.json", 1,
              {"Canvas/Play: Button.onClick", "operation \"Launch\""}},
+        Case{"missing_files", "--check " + kFixtures + "/broken/missing_sprite.json", 1,
+             {"Canvas/Logo: Image: sprite: no sprite \"no_such_sprite\"", "Canvas/Music: AudioSource: clip: no sound"}},
         Case{"missing_scene", "--headless --scene NoSuchScene", 1, {"no scene \"NoSuchScene\""}},
         Case{"wrong_expectation", "--script " + kFixtures + "/scenes/wrong_expectation.play", 1,
              {"line 4:", "expected text \"Healed!\"", "saw \"Drag the syringe to the heart\""}},
