@@ -22,10 +22,14 @@ Game::Game(const Options& options) : options_(options) {
     // The persistent store gets its own file-backed implementation; until then runs keep it in
     // memory, which a scripted restart still shares.
     store_ = std::make_unique<plat::MemoryStore>();
-    if (!options_.clock.empty() || options_.headless) {
+    // Headless and scripted runs keep their own clock, moved by game time and by scripts; a window
+    // runs on real time, from --clock if one is given.
+    if (options_.headless || !options_.script.empty()) {
         plat::DateTime start{2026, 1, 1, 12, 0, 0};
         if (auto t = plat::ParseIso(options_.clock)) start = *t;
         manualClock_ = std::make_unique<plat::ManualClock>(start);
+    } else if (auto t = plat::ParseIso(options_.clock)) {
+        systemClock_ = std::make_unique<plat::ShiftedClock>(*t);
     } else {
         systemClock_ = std::make_unique<plat::SystemClock>();
     }

@@ -57,7 +57,7 @@ private:
     plat::Log log_;
     std::unique_ptr<plat::Store> store_;
     std::unique_ptr<plat::ManualClock> manualClock_;
-    std::unique_ptr<plat::SystemClock> systemClock_;
+    std::unique_ptr<plat::Clock> systemClock_;
     std::unique_ptr<plat::LoggingAds> ads_;
     std::unique_ptr<plat::UrlOpener> url_;
     std::unique_ptr<plat::Device> device_;

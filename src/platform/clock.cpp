@@ -77,6 +77,10 @@ std::string FormatIso(const DateTime& t) {
     return buf;
 }
 
+ShiftedClock::ShiftedClock(DateTime start) : offset_(ToSeconds(start) - ToSeconds(SystemClock().Now())) {}
+
+DateTime ShiftedClock::Now() const { return FromSeconds(ToSeconds(SystemClock().Now()) + offset_); }
+
 DateTime SystemClock::Now() const {
     std::time_t now = std::time(nullptr);
     std::tm tm{};

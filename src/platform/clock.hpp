@@ -30,6 +30,17 @@ public:
     DateTime Now() const override;
 };
 
+// The system clock moved to start at a chosen local time (--clock in a window): it runs on in real
+// time from there.
+class ShiftedClock : public Clock {
+public:
+    explicit ShiftedClock(DateTime start);
+    DateTime Now() const override;
+
+private:
+    int64_t offset_;
+};
+
 class ManualClock : public Clock {
 public:
     explicit ManualClock(DateTime start = {2026, 1, 1, 12, 0, 0}) : now_(ToSeconds(start)) {}
