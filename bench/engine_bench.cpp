@@ -2,9 +2,14 @@
 // (half of them moving through the others) and 100 running timed sequences.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/register_types.hpp"
 #include "engine/registry.hpp"
@@ -145,4 +150,35 @@ BENCHMARK(BM_HeadlessPlaySpeed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+namespace {
 
+extern "C" char** environ;
+
+// The whole game process, cold: start, load the showcase fixture, draw its first frame into a PNG
+// and exit.
+void BM_ProcessColdStartToFirstFrame(benchmark::State& state) {
+    std::string bin = TILLOMED_BINARY;
+    std::string scene = std::string(TILLOMED_TEST_DIR) + "/fixtures/scenes/showcase.json";
+    std::string shot = "/tmp/tillomed_bench_first_frame.png";
+    std::vector<std::string> args{bin, "--headless", "--scene", scene, "--screenshot", shot};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start the game binary");
+            return;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the game did not draw its first frame");
+            return;
+        }
+    }
+    std::remove(shot.c_str());
+}
+BENCHMARK(BM_ProcessColdStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
