@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "app/asset_check.hpp"
@@ -77,7 +78,11 @@ bool Game::Launch() {
     s.log = &log_;
     s.cueLog = &cues_;
     world_ = std::make_unique<eng::World>(s);
-    if (options_.seed) world_->random().Seed(*options_.seed + (launches_ - 1));
+    // Scripted and headless runs are repeatable; a child playing in a window gets a new game each time.
+    unsigned long long seed = options_.seed ? *options_.seed
+                              : (options_.headless || !options_.script.empty()) ? 1ull
+                                                                                : std::random_device{}();
+    world_->random().Seed(seed + (launches_ - 1));
     world_->SetSceneSource(sceneData_.get());
     std::vector<eng::SceneEntry> list;
     std::string err;

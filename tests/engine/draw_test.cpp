@@ -26,21 +26,7 @@ using eng::DrawList;
 using eng::Object;
 using eng::Vec2;
 
-// One canvas unit is half a pixel; the canvas centre is the screen centre (270, 480).
-struct Rig : coretest::TestWorld {
-    Object* canvas = nullptr;
-
-    Rig() {
-        eng::RegisterUiTypes();
-        eng::RegisterSpriteTypes();
-        canvas = &MakeCanvas("Canvas");
-    }
-    Object& Ui(const std::string& name, Object* parent, Vec2 pos, Vec2 size) {
-        Object& o = world.Create(name, parent ? parent : canvas);
-        o.rect().sizeDelta = size;
-        o.rect().anchoredPosition = pos;
-        return o;
-    }
+struct Rig : coretest::UiRig {
     eng::Image& ImageAt(const std::string& sprite, Object* parent, Vec2 pos, Vec2 size) {
         auto& img = Ui(sprite, parent, pos, size).Add<eng::Image>();
         img.sprite = sprite;

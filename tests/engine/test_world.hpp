@@ -294,4 +294,19 @@ private:
     }
 };
 
+// A world with one canvas, for user-interface tests. One canvas unit is half a pixel; the canvas
+// centre is the screen centre (270, 480).
+struct UiRig : TestWorld {
+    eng::Object* canvas = nullptr;
+
+    UiRig() { canvas = &MakeCanvas("Canvas"); }
+    // A centred rectangle object at a canvas position.
+    eng::Object& Ui(const std::string& name, eng::Object* parent, eng::Vec2 pos, eng::Vec2 size) {
+        eng::Object& o = world.Create(name, parent ? parent : canvas);
+        o.rect().sizeDelta = size;
+        o.rect().anchoredPosition = pos;
+        return o;
+    }
+};
+
 }  // namespace coretest

@@ -16,21 +16,7 @@ namespace {
 using eng::Object;
 using eng::Vec2;
 
-// One canvas unit is half a pixel; the canvas centre is the screen centre (270, 480).
-struct Rig : coretest::TestWorld {
-    Object* canvas = nullptr;
-
-    Rig() {
-        eng::RegisterUiTypes();
-        canvas = &MakeCanvas("Canvas");
-    }
-    // A centred rectangle object at a canvas position.
-    Object& Ui(const std::string& name, Object* parent, Vec2 pos, Vec2 size) {
-        Object& o = world.Create(name, parent ? parent : canvas);
-        o.rect().sizeDelta = size;
-        o.rect().anchoredPosition = pos;
-        return o;
-    }
+struct Rig : coretest::UiRig {
     void Frame() { Step(); }
     void Push(plat::DeviceEvent::Kind k, Vec2 p) { device.Push(k, p); }
     void Tap(Vec2 p) {
