@@ -722,11 +722,7 @@ void World::Frame(float dt) {
         for (auto& a : asyncLoads_) a->failed_ = true;
         asyncLoads_.clear();
     }
-    if (pendingScene_) {
-        SceneEntry e = *pendingScene_;
-        pendingScene_.reset();
-        SwitchScene(e);
-    }
+    ApplyPendingScenes();
 }
 
 void World::Quit() {
@@ -828,10 +824,7 @@ bool World::LoadScene(int number) {
     for (auto& s : sceneList_)
         if (s.number == number) {
             pendingScene_ = s;
-            if (!inFrame_) {
-                pendingScene_.reset();
-                SwitchScene(s);
-            }
+            if (!inFrame_ && !switching_) ApplyPendingScenes();
             return true;
         }
     log().Error("no scene number " + std::to_string(number) + " in the scene list");
@@ -881,12 +874,9 @@ bool World::LoadSceneNow(const SceneEntry& entry) {
         log().Error("scene \"" + entry.name + "\" cannot be loaded: " + err);
         return false;
     }
-    if (inFrame_) {
-        // Objects are never freed in the middle of a frame's phases.
-        pendingScene_ = entry;
-        return true;
-    }
-    SwitchScene(entry);
+    // Objects are never freed in the middle of a frame's phases, nor while a scene is activating.
+    pendingScene_ = entry;
+    if (!inFrame_ && !switching_) ApplyPendingScenes();
     return true;
 }
 
@@ -896,6 +886,22 @@ void World::ActivateTree(Object& obj) {
     std::vector<Object*> children;
     for (auto& c : obj.children_) children.push_back(c.get());
     for (Object* c : children) ActivateTree(*c);
+}
+
+void World::ApplyPendingScenes() {
+    // A scene that asks for another while it activates gets it right after; a loop of scenes that
+    // keep asking is cut short rather than spinning.
+    for (int i = 0; i < 8 && pendingScene_; ++i) {
+        SceneEntry e = *pendingScene_;
+        pendingScene_.reset();
+        switching_ = true;
+        SwitchScene(e);
+        switching_ = false;
+    }
+    if (pendingScene_) {
+        log().Error("scene \"" + pendingScene_->name + "\" not loaded: scenes kept asking for one another while loading");
+        pendingScene_.reset();
+    }
 }
 
 void World::SwitchScene(const SceneEntry& entry) {

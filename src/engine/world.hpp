@@ -253,6 +253,7 @@ private:
     void RunDueCalls();
     void FreeDestroyed();
     void SwitchScene(const SceneEntry& entry);
+    void ApplyPendingScenes();
     void RebuildOrder() const;
     // Calls fn on every enabled component of an active object, in hierarchy order, skipping those
     // whose type does not override the hook (skipBit).
@@ -322,6 +323,7 @@ private:
     std::vector<SceneEntry> sceneList_;
     SceneEntry current_;
     std::optional<SceneEntry> pendingScene_;
+    bool switching_ = false;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
 };
 

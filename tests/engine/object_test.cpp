@@ -310,5 +310,23 @@ TEST_F(CoreObjects, AKeptObjectDestroyedWhileTheSceneIsLeftIsStillFreed) {
     EXPECT_EQ(t.world.Find("Music"), nullptr);
 }
 
+// A scene whose objects ask for another scene while they are being activated (before any frame)
+// finishes loading first, then gives way; nothing of it is touched after it goes.
+TEST_F(CoreObjects, ASceneAskedForWhileAnotherActivatesFollowsIt) {
+    t.UseScenes(
+        [this](eng::World& w) {
+            Recorder& splash = t.Rec(w.Create("Splash"));
+            splash.on["OnCreate"] = [&w] { w.LoadScene("One"); };
+            t.Rec(w.Create("Logo"));
+        },
+        [this](eng::World& w) { t.Rec(w.Create("Menu")); });
+    ASSERT_TRUE(t.world.LoadSceneNow(t.world.sceneList()[0]));
+    EXPECT_EQ(t.world.currentSceneName(), "One");
+    EXPECT_EQ(t.world.Find("Splash"), nullptr);
+    EXPECT_EQ(Only(t.hooks.Take(), {"OnCreate", "OnDestroy", "OnSceneLoaded"}),
+              (Lines{"Splash.OnCreate", "Logo.OnCreate", "Splash.OnSceneLoaded(0)", "Logo.OnSceneLoaded(0)",
+                     "Splash.OnDestroy", "Logo.OnDestroy", "Menu.OnCreate", "Menu.OnSceneLoaded(1)"}));
+}
+
 }  // namespace
 }  // namespace coretest
