@@ -101,13 +101,16 @@ bool Game::Launch() {
         start = list.front();
     } else if (const eng::SceneEntry* e = world_->FindScene(want)) {
         start = *e;
-    } else if (std::filesystem::exists(want)) {
+    } else if (std::error_code ec; std::filesystem::exists(want, ec)) {
         start = sceneData_->EntryForFile(want);
     } else {
         log_.Error("no scene \"" + want + "\": not a number or name in the scene list, nor a file");
         return false;
     }
-    return world_->LoadSceneNow(start);
+    if (!world_->LoadSceneNow(start)) return false;
+    // A player gets what could be built; a scripted or headless run must not pass on a broken scene.
+    if (world_->lastLoadFailed() && (options_.headless || !options_.script.empty())) return false;
+    return true;
 }
 
 void Game::Shutdown() {

@@ -8,7 +8,9 @@
 #include "app/script.hpp"
 #include "engine/scene_data.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     std::string err;
     auto options = app::ParseOptions(argc, argv, err);
     if (!options) {
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
         }
         for (auto& f : options->files) {
             // Files named on the command line are the caller's, relative to where it stands.
-            std::string path = std::filesystem::exists(f) ? std::filesystem::absolute(f).string() : f;
+            std::error_code ec;
+            std::string path = std::filesystem::exists(f, ec) ? std::filesystem::absolute(f, ec).string() : f;
             for (auto& p : data.CheckFile(path)) problems.push_back(p);
         }
         for (auto& p : problems) std::cerr << p << "\n";
@@ -76,4 +79,17 @@ int main(int argc, char** argv) {
     int rc = game.RunWindowed();
     game.Shutdown();
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Last line of defence for bad input: a library exception (a file name the file system refuses,
+    // say) ends the run with its message rather than an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "tillomed: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -81,17 +81,29 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& err) {
             o.dpi = d;
         } else if (a == "--size") {
             if (!(v = need(i, "--size"))) return std::nullopt;
-            int w = 0, h = 0;
-            char x = 0, tail = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') || w < 16 ||
-                h < 16 || w > 8192 || h > 8192) {
+            // strtol rather than sscanf: sscanf's behaviour on a number too large for int is undefined.
+            char* end = nullptr;
+            long w = std::strtol(v, &end, 10), h = 0;
+            bool ok = end != v && (*end == 'x' || *end == 'X');
+            if (ok) {
+                const char* hs = end + 1;
+                h = std::strtol(hs, &end, 10);
+                ok = end != hs && !*end;
+            }
+            if (!ok || w < 16 || h < 16 || w > 8192 || h > 8192) {
                 err = "--size needs WxH (16..8192), got \"" + std::string(v) + "\"";
                 return std::nullopt;
             }
-            o.width = w;
-            o.height = h;
+            o.width = int(w);
+            o.height = int(h);
         } else if (a == "--scene") {
             if (!(v = need(i, "--scene"))) return std::nullopt;
+            // The world reads an all-digit scene as a number with std::stoi, which throws beyond int.
+            std::string s = v;
+            if (s.size() > 9 && s.find_first_not_of("0123456789") == std::string::npos) {
+                err = "--scene: scene number " + s + " is too large";
+                return std::nullopt;
+            }
             o.scene = v;
         } else if (a == "--screenshot") {
             if (!(v = need(i, "--screenshot"))) return std::nullopt;
@@ -112,6 +124,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& err) {
 namespace app {
 
 bool ApplyScriptHeader(const std::string& scriptPath, Options& o, std::string& err) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(scriptPath, ec)) return true;  // the runner reports it
     std::ifstream in(scriptPath);
     if (!in) return true;  // the runner reports an unreadable script
     std::vector<std::string> words{"tillomed"};

@@ -1,6 +1,7 @@
 #include "app/script.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -29,6 +30,14 @@ std::string Num(double v) {
 }
 
 namespace {
+
+// Bounds on what one command may ask for, so that a typo such as "wait 1e30" is refused at once
+// instead of playing for ever: a day of game time per wait, frames or pointer move, and a century
+// per clock advance.
+constexpr double kMaxScriptSeconds = 86400;
+constexpr double kMaxClockAdvance = 100 * 365.25 * 86400;
+// Canvas points farther out than this are no point on any screen.
+constexpr float kMaxCanvasCoord = 1e6f;
 
 // Splits a line into words; "quoted text" is one word (with \" and \\ escapes).
 bool Split(const std::string& line, std::vector<std::string>& out, std::string& err) {
@@ -144,6 +153,12 @@ int ScriptRunner::Bad(int lineNo, const std::string& what) {
 
 int ScriptRunner::RunFile(const std::string& path) {
     if (path == "-") return Run(std::cin, true);
+    // A directory reads as an empty script, a device as an endless line.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        err_ << path << ": cannot be read (not a regular file)" << std::endl;
+        return 2;
+    }
     std::ifstream in(path);
     if (!in) {
         err_ << path << ": cannot be read" << std::endl;
@@ -269,6 +284,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if ((rc = needArgs(1, 1, "wait SECONDS"))) return rc;
         float s;
         if (!ParseFloat(w[1], s) || s < 0) return Bad(lineNo, "wait: bad number of seconds \"" + w[1] + "\"");
+        if (s > kMaxScriptSeconds)
+            return Bad(lineNo, "wait: at most " + Num(kMaxScriptSeconds) + " seconds (a day of game time), got " + w[1]);
         Seconds(s);
         return 0;
     }
@@ -276,6 +293,9 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if ((rc = needArgs(1, 1, "frames N"))) return rc;
         long long n;
         if (!ParseInt(w[1], n) || n < 0) return Bad(lineNo, "frames: bad count \"" + w[1] + "\"");
+        long long most = std::llround(kMaxScriptSeconds / double(game_.frameTime()));
+        if (n > most)
+            return Bad(lineNo, "frames: at most " + std::to_string(most) + " frames (a day of game time), got " + w[1]);
         Frames(int(n));
         return 0;
     }
@@ -284,6 +304,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         Object* o = Target(w[1], lineNo, rc);
         if (!o) return rc;
         pointer_ = ScreenCenter(*o);
+        eng::Ref<Object> target(o);  // the frame below may destroy it
         if (held_) dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
         dev->Inject({K::PointerDown, pointer_.x, pointer_.y});
         held_ = true;
@@ -296,8 +317,9 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             Frames(1);
         } else {
             // Remember what was pressed for dragto (the object under the finger at the press).
-            pressed_ = pressed_ ? pressed_ : o;
-            pressedPath_ = {pressed_->path()};
+            pressed_ = pressed_ ? pressed_ : target.get();
+            pressedPath_.clear();
+            if (pressed_) pressedPath_ = {pressed_->path()};
         }
         return 0;
     }
@@ -307,7 +329,9 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if (cmd == "move") {
             if ((rc = needArgs(2, 3, "move X Y [SECONDS]"))) return rc;
             float x, y;
-            if (!ParseFloat(w[1], x) || !ParseFloat(w[2], y)) return Bad(lineNo, "move: bad canvas point");
+            if (!ParseFloat(w[1], x) || !ParseFloat(w[2], y) || std::fabs(x) > kMaxCanvasCoord ||
+                std::fabs(y) > kMaxCanvasCoord)
+                return Bad(lineNo, "move: bad canvas point (each coordinate within " + Num(kMaxCanvasCoord) + ")");
             goal = CanvasToScreen({x, y});
             timeArg = 3;
         } else {
@@ -318,8 +342,9 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             timeArg = 2;
         }
         float secs = 0.3f;
-        if (w.size() > timeArg && (!ParseFloat(w[timeArg], secs) || secs < 0))
-            return Bad(lineNo, cmd + ": bad number of seconds \"" + w[timeArg] + "\"");
+        if (w.size() > timeArg && (!ParseFloat(w[timeArg], secs) || secs < 0 || secs > kMaxScriptSeconds))
+            return Bad(lineNo, cmd + ": bad number of seconds \"" + w[timeArg] + "\" (0 to " +
+                                   Num(kMaxScriptSeconds) + ")");
         if (!held_) return Fail(lineNo, cmd + ": the pointer is not held (press first)");
         int n = std::max(1, int(std::lround(double(secs) / double(game_.frameTime()))));
         if (cmd != "dragto") {
@@ -332,10 +357,12 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         }
         // Aim the pressed object, not the finger: each frame move the pointer by how far the object
         // still is from where it should be by now.
-        Object* obj = pressedPath_.empty() ? nullptr : world.Find(pressedPath_[0]);
+        eng::Ref<Object> obj = pressedPath_.empty() ? nullptr : world.Find(pressedPath_[0]);
         if (!obj) return Fail(lineNo, "dragto: nothing was pressed");
         Vec2 start = ScreenCenter(*obj);
         for (int i = 1; i <= n + 600; ++i) {
+            // The dragged object may be destroyed on the way (eaten, dropped into a bin): the drag ends.
+            if (!obj) break;
             float t = std::min(1.0f, float(i) / float(n));
             Vec2 want = eng::Lerp(start, goal, t);
             Vec2 now = ScreenCenter(*obj);
@@ -367,7 +394,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if (!clock) return Bad(lineNo, "clock: the device clock is the system's");
         if (w[1][0] == '+') {
             float s;
-            if (!ParseFloat(w[1].substr(1), s) || s < 0) return Bad(lineNo, "clock: bad seconds \"" + w[1] + "\"");
+            if (!ParseFloat(w[1].substr(1), s) || s < 0 || s > kMaxClockAdvance)
+                return Bad(lineNo, "clock: bad seconds \"" + w[1] + "\" (0 to " + Num(kMaxClockAdvance) + ", a century)");
             clock->Advance(s);
         } else {
             auto t = plat::ParseIso(w[1]);
@@ -379,6 +407,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     if (cmd == "restart") {
         if ((rc = needArgs(0, 0, "restart"))) return rc;
         held_ = false;
+        pressed_ = nullptr;  // its world is gone
         pressedPath_.clear();
         game_.Restart();
         return 0;

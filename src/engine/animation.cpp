@@ -85,8 +85,7 @@ bool ReadNumber(const Json& j, float& out, const char* what, std::string& err) {
         err = std::string(what) + " must be a number, got " + j.dump();
         return false;
     }
-    out = j.get<float>();
-    if (!std::isfinite(out)) {
+    if (!JsonToFloat(j, out)) {
         err = std::string(what) + " must be a finite number";
         return false;
     }
@@ -111,8 +110,7 @@ bool ReadKeyValue(AnimProperty p, const Json& j, AnimKey& k, std::string& err) {
     auto numbers = [&](size_t minN, size_t maxN) {
         if (!j.is_array() || j.size() < minN || j.size() > maxN) return false;
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) return false;
-            k.v[i] = j[i].get<float>();
+            if (!JsonToFloat(j[i], k.v[i])) return false;
         }
         return true;
     };
@@ -123,9 +121,7 @@ bool ReadKeyValue(AnimProperty p, const Json& j, AnimKey& k, std::string& err) {
         return numbers(2, 3) || fail();
     case AnimValueKind::Vec2: return numbers(2, 2) || fail();
     case AnimValueKind::Float:
-        if (!j.is_number()) return fail();
-        k.v[0] = j.get<float>();
-        return true;
+        return JsonToFloat(j, k.v[0]) || fail();
     case AnimValueKind::Color: {
         Color c;
         std::string e;
@@ -235,11 +231,17 @@ bool ReadEvent(const Json& j, AnimEvent& ev, std::string& err) {
         // Numbers fill both slots: the operation's own argument kind decides which it reads.
         if (a.is_number_integer()) {
             ev.arg.kind = ArgKind::Int;
-            ev.arg.i = a.get<int>();
+            if (!JsonToInt(a, ev.arg.i)) {
+                err = "arg beyond the int range, got " + a.dump();
+                return false;
+            }
             ev.arg.f = float(ev.arg.i);
         } else if (a.is_number()) {
             ev.arg.kind = ArgKind::Float;
-            ev.arg.f = a.get<float>();
+            if (!JsonToFloat(a, ev.arg.f)) {
+                err = "arg beyond the float range, got " + a.dump();
+                return false;
+            }
         } else if (a.is_string()) {
             ev.arg.kind = ArgKind::String;
             ev.arg.s = a.get<std::string>();
@@ -321,11 +323,10 @@ bool ReadTransition(const Json& j, AnimTransition& t, std::string& err) {
     if (j.contains("is") && !ReadBool(j["is"], t.value, "is", err)) return false;
     if (j.contains("exitTime") && !ReadBool(j["exitTime"], t.exitTime, "exitTime", err)) return false;
     if (j.contains("layer")) {
-        if (!j["layer"].is_number_integer()) {
+        if (!j["layer"].is_number_integer() || !JsonToInt(j["layer"], t.layer)) {
             err = "layer must be a whole number, got " + j["layer"].dump();
             return false;
         }
-        t.layer = j["layer"].get<int>();
     }
     return true;
 }
@@ -347,7 +348,13 @@ AnimControllerPtr ReadControllerFile(const std::string& path, std::string& err) 
     }
     std::stringstream buf;
     buf << in.rdbuf();
-    Json j = Json::parse(buf.str(), nullptr, false);
+    std::string text = buf.str();
+    // Error messages print parts of the file, and printing recurses.
+    if (JsonTooDeep(text, kMaxJsonDepth) != std::string::npos) {
+        err = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+        return nullptr;
+    }
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         err = "not valid JSON";
         return nullptr;

@@ -1,11 +1,62 @@
 #include "engine/registry.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/world.hpp"
 #include "platform/log.hpp"
 
 namespace eng {
+
+size_t JsonTooDeep(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool JsonToFloat(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = float(d);
+    return true;
+}
+
+bool JsonToInt(const Json& j, int& out) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > uint64_t(hi)) return false;
+        out = int(j.get<uint64_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        int64_t v = j.get<int64_t>();
+        if (v < lo || v > hi) return false;
+        out = int(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!std::isfinite(d) || d < double(lo) || d > double(hi) || d != std::trunc(d)) return false;
+        out = int(d);
+        return true;
+    }
+    return false;
+}
 
 const char* ArgKindName(ArgKind k) {
     switch (k) {
@@ -55,18 +106,9 @@ std::vector<const TypeInfo*> Registry::All() const {
 // ---- codecs
 
 bool FieldCodec<int>::Read(int& v, const Json& j, LoadContext&, std::string& err, const std::function<void(int)>&) {
-    if (j.is_number_integer()) {
-        v = j.get<int>();
-        return true;
-    }
-    if (j.is_number_float()) {
-        double d = j.get<double>();
-        if (d == double(int(d))) {
-            v = int(d);
-            return true;
-        }
-    }
-    err = "expected a whole number, got " + j.dump();
+    if (JsonToInt(j, v)) return true;
+    err = std::string(j.is_number() ? "expected a whole number within the int range" : "expected a whole number") +
+          ", got " + j.dump();
     return false;
 }
 
@@ -75,7 +117,10 @@ bool FieldCodec<float>::Read(float& v, const Json& j, LoadContext&, std::string&
         err = "expected a number, got " + j.dump();
         return false;
     }
-    v = j.get<float>();
+    if (!JsonToFloat(j, v)) {
+        err = "number beyond the float range, got " + j.dump();
+        return false;
+    }
     return true;
 }
 
@@ -106,11 +151,10 @@ bool ReadFloats(const Json& j, size_t minN, size_t maxN, float* out, std::string
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) {
-            err = "expected numbers, got " + j.dump();
+        if (!JsonToFloat(j[i], out[i])) {
+            err = "expected numbers within the float range, got " + j.dump();
             return false;
         }
-        out[i] = j[i].get<float>();
     }
     return true;
 }
@@ -249,12 +293,10 @@ bool FieldCodec<Event>::Read(Event& v, const Json& j, LoadContext& ctx, std::str
                 }
                 return true;
             case ArgKind::Int:
-                if (!arg.is_number_integer()) break;
-                call.arg.i = arg.get<int>();
+                if (!arg.is_number_integer() || !JsonToInt(arg, call.arg.i)) break;
                 return true;
             case ArgKind::Float:
-                if (!arg.is_number()) break;
-                call.arg.f = arg.get<float>();
+                if (!JsonToFloat(arg, call.arg.f)) break;
                 return true;
             case ArgKind::String:
                 if (!arg.is_string()) break;

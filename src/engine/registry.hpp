@@ -29,6 +29,15 @@ using Json = nlohmann::json;
 struct TemplateData;
 using Template = std::shared_ptr<const TemplateData>;
 
+// Deepest nesting of arrays and objects accepted in data files: printing and copying JSON recurse.
+constexpr size_t kMaxJsonDepth = 256;
+// The offset of the first bracket in text that opens a level deeper than limit, or npos.
+size_t JsonTooDeep(std::string_view text, size_t limit);
+// Numbers from data files: false when j is not a number or its value does not fit (a float beyond
+// the float range, an int that is not whole or beyond the int range).
+bool JsonToFloat(const Json& j, float& out);
+bool JsonToInt(const Json& j, int& out);
+
 enum class ArgKind { None, Int, Float, String, Bool, Object };
 const char* ArgKindName(ArgKind k);
 

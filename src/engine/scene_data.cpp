@@ -1,5 +1,6 @@
 #include "engine/scene_data.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,11 @@ namespace eng {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far above any real scene; a hostile file is refused rather than read into memory.
+constexpr uintmax_t kMaxJsonFileBytes = 16u << 20;
+// Templates that copy each other several times grow exponentially; one build stops here.
+constexpr size_t kMaxObjectsPerBuild = 100000;
 
 struct Deferred {
     std::string path;
@@ -46,6 +52,10 @@ public:
     std::vector<Object*> sceneRoots;
 
 private:
+    // Files of the template copies being built, outermost first: a file already on it includes itself.
+    std::vector<std::string> templateChain_;
+    size_t built_ = 0;
+
     Object* ResolvePath(const std::string& path, Object* scope, std::string& err);
     bool ApplyObjectKeys(Object& o, const Json& j, const std::string& at, bool fromTemplate);
 
@@ -63,8 +73,7 @@ const std::set<std::string> kRectKeys{"anchorMin", "anchorMax", "pivot", "size",
 bool ReadVec(const Json& j, size_t n, float* out) {
     if (!j.is_array() || j.size() < 2 || j.size() > n) return false;
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
+        if (!JsonToFloat(j[i], out[i])) return false;
     }
     return true;
 }
@@ -137,14 +146,15 @@ bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& 
         }
     }
     if (j.contains("rotation")) {
-        if (j["rotation"].is_number()) o.SetLocalRotation(j["rotation"].get<float>());
-        else bad("rotation", "expected degrees (a number)");
+        float r;
+        if (JsonToFloat(j["rotation"], r)) o.SetLocalRotation(r);
+        else bad("rotation", "expected degrees (a number within the float range)");
     }
     if (j.contains("scale")) {
         const Json& s = j["scale"];
         float f[3] = {1, 1, 1};
-        if (s.is_number()) {
-            float v = s.get<float>();
+        float v;
+        if (JsonToFloat(s, v)) {
             o.SetLocalScale({v, v, v});
         } else if (ReadVec(s, 3, f)) {
             o.SetLocalScale({f[0], f[1], f[2]});
@@ -184,14 +194,27 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
             Error(at + ": template: " + err);
             return nullptr;
         }
+        std::string key = fs::path(data_.Resolve(t->file)).lexically_normal().string();
+        if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
+            Error(at + ": template: \"" + t->file + "\" includes itself");
+            return nullptr;
+        }
+        templateChain_.push_back(key);
         Object* savedScope = scope;
         o = BuildObject(t->object, parent, t->file, "", depth + 1, true);
         scope = savedScope;
+        templateChain_.pop_back();
         if (!o) return nullptr;
         // The copy's own internal references were deferred with the copy as their scope.
         ApplyObjectKeys(*o, j, at, true);
     } else {
         if (name.empty() && !j.contains("name")) Error(at + ": name: missing");
+        if (++built_ > kMaxObjectsPerBuild) {
+            if (built_ == kMaxObjectsPerBuild + 1)
+                Error(at + ": more than " + std::to_string(kMaxObjectsPerBuild) +
+                      " objects in one build (templates that copy each other many times?)");
+            return nullptr;
+        }
         o = &world_.Create(name, parent);
         if (templateRoot) scope = o;
         ApplyObjectKeys(*o, j, at, false);
@@ -316,7 +339,8 @@ SceneData::SceneData(std::string assetRoot) : root_(std::move(assetRoot)) {}
 std::string SceneData::Resolve(const std::string& file) const {
     fs::path p(file);
     if (p.is_absolute()) return file;
-    if (fs::exists(p) && file.rfind("./", 0) == 0) return file;
+    std::error_code ec;  // a name too long for the file system is simply not found
+    if (file.rfind("./", 0) == 0 && fs::exists(p, ec)) return file;
     return (fs::path(root_) / p).string();
 }
 
@@ -324,6 +348,17 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
     std::string full = Resolve(file);
     auto it = cache_.find(full);
     if (it != cache_.end()) return it->second.get();
+    // Only plain files: a device or a pipe named as a template would be read for ever.
+    std::error_code ec;
+    if (fs::exists(full, ec) && !fs::is_regular_file(full, ec)) {
+        err = file + ": not a regular file";
+        return nullptr;
+    }
+    if (auto size = fs::file_size(full, ec); !ec && size > kMaxJsonFileBytes) {
+        err = file + ": too large for a scene file (" + std::to_string(size) + " bytes, at most " +
+              std::to_string(kMaxJsonFileBytes) + ")";
+        return nullptr;
+    }
     std::ifstream in(full, std::ios::binary);
     if (!in) {
         err = file + ": cannot be read (no such file?)";
@@ -332,10 +367,22 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
+    // Printing and copying JSON values recurse, so very deep nesting would overflow the stack.
+    if (size_t at = JsonTooDeep(text, kMaxJsonDepth); at != std::string::npos) {
+        size_t line = 1 + size_t(std::count(text.begin(), text.begin() + long(at), '\n'));
+        err = file + ":" + std::to_string(line) + ": nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+        return nullptr;
+    }
     try {
         auto j = std::make_shared<Json>(Json::parse(text));
         cache_[full] = j;
         return j.get();
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e999"); the library gives no position for it.
+        std::string what = e.what();
+        auto pos = what.find("] ");
+        err = file + ": malformed JSON: " + (pos != std::string::npos ? what.substr(pos + 2) : what);
+        return nullptr;
     } catch (const Json::parse_error& e) {
         // Turn the byte offset into a line and column for the message.
         size_t line = 1, col = 1;
@@ -351,6 +398,9 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
         auto pos = what.find("; ");
         err = file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON" +
               (pos != std::string::npos ? ": " + what.substr(pos + 2) : "");
+        return nullptr;
+    } catch (const Json::exception& e) {
+        err = file + ": malformed JSON: " + e.what();
         return nullptr;
     }
 }
@@ -379,7 +429,9 @@ SceneEntry SceneData::EntryForFile(const std::string& path) const {
     SceneEntry e;
     e.number = -1;
     e.name = fs::path(path).stem().string();
-    e.file = fs::absolute(path).string();
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    e.file = ec ? path : abs.string();
     return e;
 }
 

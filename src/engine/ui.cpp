@@ -505,7 +505,10 @@ int GridLayout::columns() const {
     float step = cellSize.x + spacing.x;
     if (step <= 0) return 1;
     float width = object().rectSize().x - padding.x;
-    return std::max(1, int(std::floor((width + spacing.x) / step)));
+    float fit = std::floor((width + spacing.x) / step);
+    // Absurd sizes from data must not overflow the conversion.
+    if (!std::isfinite(fit)) return 1;
+    return int(std::clamp(fit, 1.0f, 10000.0f));
 }
 
 void GridLayout::Layout() {

@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -813,7 +814,9 @@ const SceneEntry* World::FindScene(std::string_view key) const {
         if (s.name == key) return &s;
     bool numeric = !key.empty() && std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     if (numeric) {
-        int n = std::stoi(std::string(key));
+        int n = 0;
+        auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), n);
+        if (ec != std::errc() || end != key.data() + key.size()) return nullptr;  // beyond any scene number
         for (auto& s : sceneList_)
             if (s.number == n) return &s;
     }
@@ -921,6 +924,7 @@ void World::SwitchScene(const SceneEntry& entry) {
         BeginBuild();
         bool ok = source_->Build(*this, entry, err);
         EndBuild();
+        lastLoadFailed_ = !ok;
         if (!ok) log().Error("scene \"" + entry.name + "\": " + err);
     }
     StructureChanged();

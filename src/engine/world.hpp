@@ -180,6 +180,8 @@ public:
     const std::vector<SceneEntry>& sceneList() const { return sceneList_; }
     const SceneEntry* FindScene(std::string_view nameOrNumber) const;
     int currentSceneNumber() const { return current_.number; }
+    // Whether the last scene built had errors (it runs with what could be built).
+    bool lastLoadFailed() const { return lastLoadFailed_; }
     const std::string& currentSceneName() const { return current_.name; }
     // At once: the switch happens at the end of the current frame (or right away outside a frame).
     bool LoadScene(int number);
@@ -324,6 +326,7 @@ private:
     SceneEntry current_;
     std::optional<SceneEntry> pendingScene_;
     bool switching_ = false;
+    bool lastLoadFailed_ = false;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
 };
 

@@ -133,7 +133,8 @@ bool SvgAspectSize(const std::string& data, float& w, float& h) {
 // Text renders at whole pixel sizes; larger sizes share steps of 4 px and are scaled to fit, so a
 // label growing in an animation does not render its text at every frame's size.
 int TextStep(float pixels) {
-    int p = int(std::ceil(pixels - 0.01f));
+    if (!std::isfinite(pixels)) pixels = 1;
+    int p = int(std::ceil(std::clamp(pixels, 1.0f, 512.0f) - 0.01f));
     if (p <= 32) return std::max(1, p);
     return std::min(512, (p + 3) / 4 * 4);
 }
