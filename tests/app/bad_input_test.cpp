@@ -2,43 +2,16 @@
 // message and exit status 1 or 2, never with a signal, a sanitizer report or a hang.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
+
+#include "run_game.hpp"
 
 namespace {
 
-struct RunResult {
-    int status;  // -1: killed by a signal, or stopped by the time limit (124)
-    std::string output;
-};
-
-// A fault that hangs must fail the case, not stall the suite: the run is cut off after a minute.
-// Cases run in parallel processes, so each has its own file for standard input.
-RunResult RunGame(const std::string& name, const std::string& args, const std::string& input) {
-    std::string cmd = "timeout 60 " + std::string(TILLOMED_BINARY) + " " + args;
-    if (!input.empty()) {
-        std::string inFile = ::testing::TempDir() + "tillomed_bad_input_" + name + ".txt";
-        if (FILE* f = std::fopen(inFile.c_str(), "w")) {
-            std::fputs(input.c_str(), f);
-            std::fclose(f);
-        }
-        cmd += " < " + inFile;
-    }
-    cmd += " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using apptest::RunGame;
+using apptest::RunResult;
 
 const std::string kBroken = std::string(TILLOMED_TEST_DIR) + "/fixtures/broken/";
 const std::string kScene = "--scene " + std::string(TILLOMED_TEST_DIR) + "/fixtures/scenes/drag_and_treat.json";
@@ -58,7 +31,7 @@ class AppBadInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AppBadInput, EndsWithAMessage) {
     const Case& c = GetParam();
-    RunResult r = RunGame(c.name, c.args, c.input);
+    RunResult r = RunGame(std::string("bad_") + c.name, c.args, c.input);
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
     if (c.status) {

@@ -1,42 +1,15 @@
 // The game binary as scripts and the checker use it: exit status and the message that names the fault.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
+
+#include "run_game.hpp"
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string output;  // stdout and stderr together
-};
-
-// input, when given, is what the game reads on standard input.
-RunResult RunGame(const std::string& args, const std::string& input = "") {
-    std::string cmd = std::string(TILLOMED_BINARY) + " " + args;
-    std::string inFile;
-    if (!input.empty()) {
-        inFile = ::testing::TempDir() + "tillomed_stdin.txt";
-        FILE* f = std::fopen(inFile.c_str(), "w");
-        if (f) {
-            std::fputs(input.c_str(), f);
-            std::fclose(f);
-        }
-        cmd += " < " + inFile;
-    }
-    cmd += " 2>&1";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using apptest::RunGame;
+using apptest::RunResult;
 
 const std::string kFixtures = std::string(TILLOMED_TEST_DIR) + "/fixtures";
 
@@ -54,7 +27,7 @@ class AppCommandLine : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AppCommandLine, ExitsAndNamesTheFault) {
     const Case& c = GetParam();
-    RunResult r = RunGame(c.args, c.input);
+    RunResult r = RunGame(std::string("cli_") + c.name, c.args, c.input);
     EXPECT_EQ(r.status, c.status) << r.output;
     for (auto& m : c.mentions) EXPECT_NE(r.output.find(m), std::string::npos) << "missing \"" << m << "\" in:\n" << r.output;
 }
@@ -88,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Standard input: each command is answered at once, so a driver can read before it writes again.
 TEST(AppInteractiveScript, AnswersEachCommand) {
-    RunResult r = RunGame("--script - --scene " + kFixtures + "/scenes/drag_and_treat.json",
+    RunResult r = RunGame("interactive", "--script - --scene " + kFixtures + "/scenes/drag_and_treat.json",
                     "print Canvas/Bar/Fill\nsetstore Stars int 3\nstore\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Canvas/Bar/Fill active=1 pos="), std::string::npos) << r.output;
@@ -102,7 +75,7 @@ namespace {
 // The showcase scenario flings the shelf and prints its content three times: at the release, after
 // 0.2 s and after 1.7 s. With inertia the content keeps moving after the finger has gone.
 TEST(AppShowcase, ScrollViewCoastsAfterRelease) {
-    RunResult r = RunGame("--script " + std::string(TILLOMED_TEST_DIR) + "/scenarios/engine_showcase.play");
+    RunResult r = RunGame("showcase", "--script " + std::string(TILLOMED_TEST_DIR) + "/scenarios/engine_showcase.play");
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<float> xs;
     for (size_t at = 0; (at = r.output.find("Canvas/Shelf/Items active=1", at)) != std::string::npos; ++at) {
