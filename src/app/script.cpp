@@ -308,18 +308,15 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if (held_) dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
         dev->Inject({K::PointerDown, pointer_.x, pointer_.y});
         held_ = true;
-        Frames(1);
+        // What the finger lands on; dragto aims it. Without a pointer target there, the object named.
         pressed_ = world.HitTest(pointer_);
+        if (!pressed_) pressed_ = target;
+        Frames(1);
         if (cmd == "tap") {
             dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
             held_ = false;
             pressed_ = nullptr;
             Frames(1);
-        } else {
-            // Remember what was pressed for dragto (the object under the finger at the press).
-            pressed_ = pressed_ ? pressed_ : target.get();
-            pressedPath_.clear();
-            if (pressed_) pressedPath_ = {pressed_->path()};
         }
         return 0;
     }
@@ -357,7 +354,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         }
         // Aim the pressed object, not the finger: each frame move the pointer by how far the object
         // still is from where it should be by now.
-        eng::Ref<Object> obj = pressedPath_.empty() ? nullptr : world.Find(pressedPath_[0]);
+        eng::Ref<Object> obj = pressed_;
         if (!obj) return Fail(lineNo, "dragto: nothing was pressed");
         Vec2 start = ScreenCenter(*obj);
         for (int i = 1; i <= n + 600; ++i) {
@@ -378,7 +375,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
         held_ = false;
         pressed_ = nullptr;
-        pressedPath_.clear();
         Frames(1);
         return 0;
     }
@@ -408,7 +404,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         if ((rc = needArgs(0, 0, "restart"))) return rc;
         held_ = false;
         pressed_ = nullptr;  // its world is gone
-        pressedPath_.clear();
         game_.Restart();
         return 0;
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/object.hpp"
+#include "engine/ref.hpp"
 
 namespace eng {
 class Object;
@@ -44,10 +46,8 @@ private:
     std::ostream& err_;
     bool held_ = false;
     eng::Vec2 pointer_;
-    std::vector<std::string> pressedPath_;
-    struct PressedRef;
-    eng::Object* pressed_ = nullptr;
-    unsigned long long pressedToken_ = 0;
+    // What the held pointer pressed, for dragto; empty once it is gone (or its world is).
+    eng::Ref<eng::Object> pressed_;
     int interstitialsAtStart_ = 0;
     size_t cuesAtStart_ = 0;
 };
