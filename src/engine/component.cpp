@@ -25,11 +25,11 @@ void Component::SetEnabled(bool on) {
     if (!object_ || !object_->activeInHierarchy() || !created_) return;
     if (on && !enabledHookDone_) {
         enabledHookDone_ = true;
-        world().Guard(this, "OnEnable", [this] { OnEnable(); });
+        world().Guarded(this, "OnEnable", [this] { OnEnable(); });
         world().OnComponentActivated(this);
     } else if (!on && enabledHookDone_) {
         enabledHookDone_ = false;
-        world().Guard(this, "OnDisable", [this] { OnDisable(); });
+        world().Guarded(this, "OnDisable", [this] { OnDisable(); });
     }
 }
 
@@ -53,7 +53,7 @@ bool Component::CallOperation(std::string_view op, const OpArg* arg) {
     if (!info) return false;
     static const OpArg kNoArg;
     const OpArg& a = arg ? *arg : kNoArg;
-    world().Guard(this, info->name.c_str(), [&] { info->call(*this, a); });
+    world().Guarded(this, info->name.c_str(), [&] { info->call(*this, a); });
     return true;
 }
 

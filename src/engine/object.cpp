@@ -198,12 +198,12 @@ void Object::ActivateComponents(bool on) {
             Component* c = components_[i].get();
             if (!c->created_) {
                 c->created_ = true;
-                world_->Guard(c, "OnCreate", [c] { c->OnCreate(); });
+                world_->Guarded(c, "OnCreate", [c] { c->OnCreate(); });
                 if (!activeInHierarchy_) return;  // the hook turned us off again
             }
             if (c->enabled_ && !c->enabledHookDone_) {
                 c->enabledHookDone_ = true;
-                world_->Guard(c, "OnEnable", [c] { c->OnEnable(); });
+                world_->Guarded(c, "OnEnable", [c] { c->OnEnable(); });
                 world_->OnComponentActivated(c);
                 if (!activeInHierarchy_) return;
             }
@@ -213,7 +213,7 @@ void Object::ActivateComponents(bool on) {
             Component* c = components_[i].get();
             if (c->enabledHookDone_) {
                 c->enabledHookDone_ = false;
-                world_->Guard(c, "OnDisable", [c] { c->OnDisable(); });
+                world_->Guarded(c, "OnDisable", [c] { c->OnDisable(); });
             }
             // Sequences and delayed calls end with the object's activity.
             world_->StopSequencesOf(*c, {});
@@ -230,10 +230,10 @@ Component& Object::Attach(std::unique_ptr<Component> comp) {
     world_->StructureChanged();
     if (activeInHierarchy_ && awakened_ && !world_->building()) {
         c.created_ = true;
-        world_->Guard(&c, "OnCreate", [&c] { c.OnCreate(); });
+        world_->Guarded(&c, "OnCreate", [&c] { c.OnCreate(); });
         if (c.enabled_ && activeInHierarchy_ && !c.enabledHookDone_) {
             c.enabledHookDone_ = true;
-            world_->Guard(&c, "OnEnable", [&c] { c.OnEnable(); });
+            world_->Guarded(&c, "OnEnable", [&c] { c.OnEnable(); });
             world_->OnComponentActivated(&c);
         }
     }

@@ -46,8 +46,6 @@ plat::Clock& World::clock() const { return *services_.clock; }
 plat::Ads& World::ads() const { return *services_.ads; }
 plat::UrlOpener& World::url() const { return *services_.url; }
 
-void World::Guard(Component* c, const char* hook, const std::function<void()>& fn) { Guarded(c, hook, fn); }
-
 void World::ReportHookError(Component* c, const char* hook, const char* what) {
     std::string who = c ? (c->typeName().empty() ? std::string("component") : c->typeName()) : "world";
     std::string where = (c && c->object_) ? c->object_->path() : "";
@@ -94,7 +92,7 @@ void World::DestroyNow(Object& obj) {
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         for (auto& c : (*it)->components_) {
             Component* cp = c.get();
-            if (cp->created_ && !wasBuilding) Guard(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
+            if (cp->created_ && !wasBuilding) Guarded(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
             ComponentGoing(*cp);
         }
     }
@@ -218,7 +216,7 @@ void World::RunStarts() {
                 continue;
             }
             c->started_ = true;
-            Guard(c, "OnStart", [c] { c->OnStart(); });
+            Guarded(c, "OnStart", [c] { c->OnStart(); });
         }
     }
 }
@@ -531,7 +529,7 @@ Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
             c->TakeUnhandled();
             static const char* names[] = {"OnPointerPress", "OnPointerDragBegin", "OnPointerDrag",
                                           "OnPointerDragEnd", "OnPointerRelease", "OnPointerClick"};
-            Guard(c, names[kind], [&] {
+            Guarded(c, names[kind], [&] {
                 switch (kind) {
                 case 0: c->OnPointerPress(ev); break;
                 case 1: c->OnPointerDragBegin(ev); break;

@@ -214,7 +214,6 @@ public:
     bool IsCallPending(const Component& owner, std::string_view op) const;
     void ComponentGoing(Component& c);  // drops its sequences, calls and contacts
     // Runs fn, turning an escaping exception into a log line naming the component and the hook.
-    void Guard(Component* c, const char* hook, const std::function<void()>& fn);
     template <class F>
     void Guarded(Component* c, const char* hook, F&& fn) {
         try {
