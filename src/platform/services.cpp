@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <thread>
+
 #include "platform/log.hpp"
 
 extern char** environ;
@@ -40,7 +42,9 @@ bool SystemUrlOpener::Open(const std::string& url) {
         log_.Warn("could not start xdg-open for " + url);
         return false;
     }
-    return true;  // the child is reaped by SIGCHLD default handling of the desktop session
+    // Reaped off the main thread, so the game neither waits for the browser nor leaves a zombie.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
 }
 
 }  // namespace plat
