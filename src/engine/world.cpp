@@ -29,7 +29,6 @@ World::World(Services services) : services_(services) {
 World::~World() {
     // Hooks do not run on teardown; sequences are dropped before the objects they belong to.
     sequences_.clear();
-    sequenceRoots_.clear();
     areas_.clear();
     contacts_.clear();
     building_ = 1;  // no activation work while freeing
@@ -211,10 +210,8 @@ void World::RunStarts() {
         auto queue = std::move(startQueue_);
         startQueue_.clear();
         for (Component* c : queue) {
-            if (c->started_ || !c->isActiveAndEnabled() || c->object_->destroyed_) {
-                if (!c->started_ && !c->object_->destroyed_) continue;  // starts when enabled again
-                continue;
-            }
+            // One switched off again before its start is queued anew when it comes back on.
+            if (c->started_ || !c->isActiveAndEnabled() || c->object_->destroyed_) continue;
             c->started_ = true;
             Guarded(c, "OnStart", [c] { c->OnStart(); });
         }
@@ -254,8 +251,7 @@ void World::StartSequenceFor(Component& owner, std::string name, Sequence seq) {
     state->current = seq.handle();
     seq.handle().promise().state = state.get();
     SequenceState* s = state.get();
-    sequences_.push_back(std::move(state));
-    sequenceRoots_.push_back(std::make_unique<Sequence>(std::move(seq)));
+    sequences_.push_back({std::move(state), std::move(seq)});
     Resume(*s);
 }
 
@@ -276,7 +272,7 @@ void World::Resume(SequenceState& s) {
 void World::ResumeSequences(WakeKind kind) {
     size_t count = sequences_.size();
     for (size_t i = 0; i < count && i < sequences_.size(); ++i) {
-        SequenceState& s = *sequences_[i];
+        SequenceState& s = *sequences_[i].state;
         if (s.done || s.stopRequested || s.running) continue;
         bool due = false;
         if (kind == WakeKind::EndOfFrame) {
@@ -289,34 +285,27 @@ void World::ResumeSequences(WakeKind kind) {
         if (due) Resume(s);
     }
     // Sweep finished ones that are not on the stack.
-    for (size_t i = 0; i < sequences_.size();) {
-        if (sequences_[i]->done && !sequences_[i]->running) {
-            sequenceRoots_.erase(sequenceRoots_.begin() + long(i));
-            sequences_.erase(sequences_.begin() + long(i));
-        } else {
-            ++i;
-        }
-    }
+    std::erase_if(sequences_, [](const Running& r) { return r.state->done && !r.state->running; });
 }
 
 void World::StopSequencesOf(Component& owner, std::string_view name) {
-    bool any = false;
-    for (auto& s : sequences_) {
-        if (s->owner != &owner || s->done) continue;
-        if (!name.empty() && s->name != name) continue;
-        if (s->running) {
-            s->stopRequested = true;
-        } else {
-            s->done = true;
-        }
-        any = true;
+    for (auto& r : sequences_) {
+        SequenceState& s = *r.state;
+        if (s.owner != &owner || s.done) continue;
+        if (!name.empty() && s.name != name) continue;
+        // One that is running now finishes at its next await.
+        if (s.running)
+            s.stopRequested = true;
+        else
+            s.done = true;
     }
-    (void)any;
 }
 
 bool World::IsSequenceRunning(const Component& owner, std::string_view name) const {
-    for (auto& s : sequences_)
-        if (s->owner == &owner && !s->done && !s->stopRequested && (name.empty() || s->name == name)) return true;
+    for (auto& r : sequences_) {
+        const SequenceState& s = *r.state;
+        if (s.owner == &owner && !s.done && !s.stopRequested && (name.empty() || s.name == name)) return true;
+    }
     return false;
 }
 
@@ -327,8 +316,7 @@ void World::ScheduleCall(Component& owner, std::string op, float delay) {
         return;
     }
     calls_.push_back({&owner, owner.life_, std::move(op), clock_.now + double(std::max(0.0f, delay)),
-                      nextCallSeq_++});
-    calls_.back().seq = (calls_.back().seq & 0xffffffffull) | (clock_.framePhase << 32);
+                      nextCallSeq_++, clock_.framePhase});
 }
 
 void World::CancelCalls(Component& owner, std::string_view op) {
@@ -346,13 +334,10 @@ bool World::IsCallPending(const Component& owner, std::string_view op) const {
 void World::RunDueCalls() {
     // Due calls stay pending until each one runs, so an earlier one can still cancel a later one.
     std::vector<PendingCall> due;
-    for (auto& c : calls_) {
-        unsigned long long phase = c.seq >> 32;
-        if (phase < clock_.framePhase && clock_.now + kTimeEpsilon >= c.due) due.push_back(c);
-    }
-    std::stable_sort(due.begin(), due.end(), [](const PendingCall& a, const PendingCall& b) {
-        if (a.due != b.due) return a.due < b.due;
-        return (a.seq & 0xffffffffull) < (b.seq & 0xffffffffull);
+    for (auto& c : calls_)
+        if (c.phase < clock_.framePhase && clock_.now + kTimeEpsilon >= c.due) due.push_back(c);
+    std::sort(due.begin(), due.end(), [](const PendingCall& a, const PendingCall& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
     for (auto& c : due) {
         auto it = std::find_if(calls_.begin(), calls_.end(), [&](const PendingCall& p) { return p.seq == c.seq; });
@@ -364,15 +349,10 @@ void World::RunDueCalls() {
 }
 
 void World::ComponentGoing(Component& c) {
-    for (size_t i = 0; i < sequences_.size();) {
-        if (sequences_[i]->owner == &c && !sequences_[i]->running) {
-            sequenceRoots_.erase(sequenceRoots_.begin() + long(i));
-            sequences_.erase(sequences_.begin() + long(i));
-        } else {
-            if (sequences_[i]->owner == &c) sequences_[i]->stopRequested = true;
-            ++i;
-        }
-    }
+    // Its sequences go now, except one that is running (it is stopped at its next await).
+    for (auto& r : sequences_)
+        if (r.state->owner == &c && r.state->running) r.state->stopRequested = true;
+    std::erase_if(sequences_, [&c](const Running& r) { return r.state->owner == &c && !r.state->running; });
     CancelCalls(c, {});
     startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), &c), startQueue_.end());
     if (auto* area = dynamic_cast<TriggerArea*>(&c)) UnregisterArea(area);

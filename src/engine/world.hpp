@@ -238,7 +238,13 @@ private:
         std::shared_ptr<Life> life;
         std::string op;
         double due;
-        unsigned long long seq;
+        unsigned long long seq;    // scheduling order, and the call's identity
+        unsigned long long phase;  // per-frame pass it was scheduled in; it runs in a later one
+    };
+    // A running sequence: the root coroutine frame goes before the state it points into.
+    struct Running {
+        std::unique_ptr<SequenceState> state;
+        Sequence root;
     };
     struct Contact {
         TriggerArea* a;
@@ -291,8 +297,7 @@ private:
     std::vector<Component*> startQueue_;
     std::vector<Object*> destroyQueue_;
 
-    std::vector<std::unique_ptr<SequenceState>> sequences_;
-    std::vector<std::unique_ptr<Sequence>> sequenceRoots_;  // parallel to sequences_
+    std::vector<Running> sequences_;  // in the order they started
     unsigned long long nextSequenceId_ = 1;
     std::vector<PendingCall> calls_;
     unsigned long long nextCallSeq_ = 1;
