@@ -82,15 +82,24 @@ struct Shape {
     const char* usage;
 };
 const Shape kShapes[] = {
-    {"wait", 1, 1, "wait SECONDS"},          {"frames", 1, 1, "frames N"},
-    {"tap", 1, 1, "tap TARGET"},             {"press", 1, 1, "press TARGET"},
-    {"moveto", 1, 2, "moveto TARGET [S]"},   {"move", 2, 3, "move X Y [S]"},
-    {"dragto", 1, 2, "dragto TARGET [S]"},   {"release", 0, 0, "release"},
-    {"back", 0, 0, "back"},                  {"pause", 0, 0, "pause"},
-    {"resume", 0, 0, "resume"},              {"clock", 1, 1, "clock +S | clock ISO"},
-    {"restart", 0, 0, "restart"},            {"setstore", 3, 3, "setstore KEY int|float|string VALUE"},
-    {"print", 1, 1, "print TARGET"},         {"tree", 1, 1, "tree TARGET"},
-    {"store", 0, 0, "store"},                {"expect", 2, 4, "expect WHAT ..."},
+    {"wait", 1, 1, "wait SECONDS"},
+    {"frames", 1, 1, "frames N"},
+    {"tap", 1, 1, "tap TARGET"},
+    {"press", 1, 1, "press TARGET"},
+    {"moveto", 1, 2, "moveto TARGET [SECONDS]"},
+    {"move", 2, 3, "move X Y [SECONDS]"},
+    {"dragto", 1, 2, "dragto TARGET [SECONDS]"},
+    {"release", 0, 0, "release"},
+    {"back", 0, 0, "back"},
+    {"pause", 0, 0, "pause"},
+    {"resume", 0, 0, "resume"},
+    {"clock", 1, 1, "clock +SECONDS | clock YYYY-MM-DDTHH:MM:SS"},
+    {"restart", 0, 0, "restart"},
+    {"setstore", 3, 3, "setstore KEY int|float|string VALUE"},
+    {"print", 1, 1, "print TARGET"},
+    {"tree", 1, 1, "tree TARGET"},
+    {"store", 0, 0, "store"},
+    {"expect", 2, 4, "expect scene|active|inactive|fill|text|store|played|ads ..."},
     {"screenshot", 1, 1, "screenshot FILE"},
 };
 
@@ -269,6 +278,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     std::string err;
     if (!Split(raw, w, err)) return Bad(lineNo, err);
     if (w.empty()) return 0;
+    // The command and its number of arguments; each command below checks what its arguments say.
+    if (std::string why = CheckShape(w); !why.empty()) return Bad(lineNo, why);
     const std::string cmd = w[0];
     auto argc = w.size() - 1;
     auto needArgs = [&](size_t lo, size_t hi, const char* usage) -> int {
@@ -281,7 +292,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     int rc = 0;
 
     if (cmd == "wait") {
-        if ((rc = needArgs(1, 1, "wait SECONDS"))) return rc;
         float s;
         if (!ParseFloat(w[1], s) || s < 0) return Bad(lineNo, "wait: bad number of seconds \"" + w[1] + "\"");
         if (s > kMaxScriptSeconds)
@@ -290,7 +300,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "frames") {
-        if ((rc = needArgs(1, 1, "frames N"))) return rc;
         long long n;
         if (!ParseInt(w[1], n) || n < 0) return Bad(lineNo, "frames: bad count \"" + w[1] + "\"");
         long long most = std::llround(kMaxScriptSeconds / double(game_.frameTime()));
@@ -300,7 +309,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "tap" || cmd == "press") {
-        if ((rc = needArgs(1, 1, "tap|press TARGET"))) return rc;
         Object* o = Target(w[1], lineNo, rc);
         if (!o) return rc;
         pointer_ = ScreenCenter(*o);
@@ -324,7 +332,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         Vec2 goal;
         size_t timeArg;
         if (cmd == "move") {
-            if ((rc = needArgs(2, 3, "move X Y [SECONDS]"))) return rc;
             float x, y;
             if (!ParseFloat(w[1], x) || !ParseFloat(w[2], y) || std::fabs(x) > kMaxCanvasCoord ||
                 std::fabs(y) > kMaxCanvasCoord)
@@ -332,7 +339,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             goal = CanvasToScreen({x, y});
             timeArg = 3;
         } else {
-            if ((rc = needArgs(1, 2, (cmd + " TARGET [SECONDS]").c_str()))) return rc;
             Object* o = Target(w[1], lineNo, rc);
             if (!o) return rc;
             goal = ScreenCenter(*o);
@@ -371,7 +377,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "release") {
-        if ((rc = needArgs(0, 0, "release"))) return rc;
         dev->Inject({K::PointerUp, pointer_.x, pointer_.y});
         held_ = false;
         pressed_ = nullptr;
@@ -379,13 +384,11 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "back" || cmd == "pause" || cmd == "resume") {
-        if ((rc = needArgs(0, 0, cmd.c_str()))) return rc;
         dev->Inject({cmd == "back" ? K::Back : cmd == "pause" ? K::Pause : K::Resume, 0, 0});
         Frames(1);
         return 0;
     }
     if (cmd == "clock") {
-        if ((rc = needArgs(1, 1, "clock +SECONDS | clock YYYY-MM-DDTHH:MM:SS"))) return rc;
         auto* clock = game_.manualClock();
         if (!clock) return Bad(lineNo, "clock: the device clock is the system's");
         if (w[1][0] == '+') {
@@ -401,14 +404,12 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "restart") {
-        if ((rc = needArgs(0, 0, "restart"))) return rc;
         held_ = false;
         pressed_ = nullptr;  // its world is gone
         game_.Restart();
         return 0;
     }
     if (cmd == "setstore") {
-        if ((rc = needArgs(3, 3, "setstore KEY int|float|string VALUE"))) return rc;
         std::string key = Unquote(w[1]), type = w[2], value = Unquote(w[3]);
         auto& store = game_.store();
         if (type == "int") {
@@ -428,14 +429,12 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "print") {
-        if ((rc = needArgs(1, 1, "print TARGET"))) return rc;
         Object* o = Target(w[1], lineNo, rc);
         if (!o) return rc;
         out_ << Describe(*o) << std::endl;
         return 0;
     }
     if (cmd == "tree") {
-        if ((rc = needArgs(1, 1, "tree TARGET"))) return rc;
         Object* o = Target(w[1], lineNo, rc);
         if (!o) return rc;
         auto walk = [&](auto&& self, const Object& x) -> void {
@@ -447,18 +446,15 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "store") {
-        if ((rc = needArgs(0, 0, "store"))) return rc;
         for (auto& [k, v] : game_.store().All()) out_ << k << "=" << plat::StoreValueText(v) << "\n";
         out_.flush();
         return 0;
     }
     if (cmd == "screenshot") {
-        if ((rc = needArgs(1, 1, "screenshot FILE"))) return rc;
         if (!Screenshot(Unquote(w[1]))) return Fail(lineNo, "screenshot: could not write \"" + Unquote(w[1]) + "\"");
         return 0;
     }
     if (cmd == "expect") {
-        if (argc < 1) return Bad(lineNo, "usage: expect scene|active|inactive|fill|text|store|played|ads ...");
         const std::string what = w[1];
         if (what == "scene") {
             if ((rc = needArgs(2, 2, "expect scene NAME"))) return rc;
@@ -546,7 +542,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         }
         return Bad(lineNo, "expect: unknown check \"" + what + "\"");
     }
-    return Bad(lineNo, "unknown command \"" + cmd + "\"");
+    return Bad(lineNo, "unknown command \"" + cmd + "\"");  // not reached: CheckShape knows every command
 }
 
 }  // namespace app
