@@ -57,7 +57,7 @@ private:
     size_t built_ = 0;
 
     Object* ResolvePath(const std::string& path, Object* scope, std::string& err);
-    bool ApplyObjectKeys(Object& o, const Json& j, const std::string& at, bool fromTemplate);
+    bool ApplyObjectKeys(Object& o, const Json& j, const std::string& at);
 
     SceneData& data_;
     World& world_;
@@ -86,7 +86,7 @@ std::string Known(const std::set<std::string>& keys) {
 
 }  // namespace
 
-bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& at, bool fromTemplate) {
+bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& at) {
     bool ok = true;
     auto bad = [&](const std::string& key, const std::string& what) {
         Error(at + ": " + key + ": " + what);
@@ -162,7 +162,6 @@ bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& 
             bad("scale", "expected a number or [x, y, z], got " + s.dump());
         }
     }
-    (void)fromTemplate;
     return ok;
 }
 
@@ -206,7 +205,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         templateChain_.pop_back();
         if (!o) return nullptr;
         // The copy's own internal references were deferred with the copy as their scope.
-        ApplyObjectKeys(*o, j, at, true);
+        ApplyObjectKeys(*o, j, at);
     } else {
         if (name.empty() && !j.contains("name")) Error(at + ": name: missing");
         if (++built_ > kMaxObjectsPerBuild) {
@@ -217,7 +216,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         }
         o = &world_.Create(name, parent);
         if (templateRoot) scope = o;
-        ApplyObjectKeys(*o, j, at, false);
+        ApplyObjectKeys(*o, j, at);
         if (j.contains("components")) {
             const Json& comps = j["components"];
             if (!comps.is_array()) {
@@ -480,24 +479,13 @@ Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
     return t;
 }
 
-namespace {
-// Builds a template so that its references resolve inside the copy.
-Object* BuildScoped(BuildContext& ctx, const Json& object, Object* parent, const std::string& file) {
-    // The root must exist before its references can be scoped to it, so build, then patch scopes:
-    // every reference deferred during this build gets the new root.
-    Object* saved = ctx.scope;
-    ctx.scope = nullptr;
-    Object* root = ctx.BuildObject(object, parent, file, "", 0);
-    ctx.scope = saved;
-    return root;
-}
-}  // namespace
 
 Object* SceneData::BuildTemplate(World& world, const Template& t, Object* parent, std::vector<std::string>& errors) {
     BuildContext ctx(*this, world, errors, false);
     Json wrapper = {{"template", t->file}};
     if (templates_.find(t->file) == templates_.end()) templates_[t->file] = t;
-    Object* root = BuildScoped(ctx, wrapper, parent, t->file);
+    // Built as an object naming the template, so the copy's references resolve from its own root.
+    Object* root = ctx.BuildObject(wrapper, parent, t->file, "", 0);
     ctx.ResolveAll();
     if (t->file.rfind("(copy", 0) == 0) templates_.erase(t->file);
     return root;
@@ -524,7 +512,7 @@ std::vector<std::string> SceneData::CheckFile(const std::string& file) {
     } else if (j->is_object() && j->contains("object")) {
         Template t = LoadTemplate(file, err);
         if (!t) return {err};
-        Object* root = BuildScoped(ctx, Json{{"template", file}}, nullptr, file);
+        Object* root = ctx.BuildObject(Json{{"template", file}}, nullptr, file, "", 0);
         ctx.ResolveAll();
         if (root) ctx.RunChecks(*root, file);
     } else {
