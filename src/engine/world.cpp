@@ -89,16 +89,15 @@ void World::DestroyNow(Object& obj) {
     std::vector<Object*> all;
     CollectDestroyed(obj, all);
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        for (auto& c : (*it)->components_) {
-            Component* cp = c.get();
+        // By index: an OnDestroy hook may add components.
+        auto& comps = (*it)->components_;
+        for (size_t i = 0; i < comps.size(); ++i) {
+            Component* cp = comps[i].get();
             if (cp->created_ && !wasBuilding) Guarded(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
             ComponentGoing(*cp);
         }
     }
-    for (Object* o : all) {
-        auto& q = destroyQueue_;
-        q.erase(std::remove(q.begin(), q.end(), o), q.end());
-    }
+    for (Object* o : all) std::erase(destroyQueue_, o);
     Object* parent = obj.parent_;
     auto& v = parent->children_;
     for (size_t i = 0; i < v.size(); ++i)
@@ -115,7 +114,7 @@ void World::FreeDestroyed() {
     while (!destroyQueue_.empty()) {
         Object* o = destroyQueue_.front();
         DestroyNow(*o);
-        destroyQueue_.erase(std::remove(destroyQueue_.begin(), destroyQueue_.end(), o), destroyQueue_.end());
+        std::erase(destroyQueue_, o);  // in case it could not go (DestroyNow takes it off otherwise)
     }
 }
 
