@@ -10,6 +10,7 @@
 #include "app/register_types.hpp"
 #include "platform/headless_device.hpp"
 #include "platform/sdl_device.hpp"
+#include "platform/sqlite_store.hpp"
 
 namespace app {
 
@@ -20,9 +21,13 @@ Game::Game(const Options& options) : options_(options) {
     RegisterAllTypes();
     // Missing files are told once at start, not discovered by a silent or textless game.
     for (auto& p : StartupAssetProblems()) log_.Error(p);
-    // The persistent store gets its own file-backed implementation; until then runs keep it in
-    // memory, which a scripted restart still shares.
-    store_ = std::make_unique<plat::MemoryStore>();
+    // Scripted and headless runs stay repeatable and leave the player's data alone unless given a
+    // data directory; a window keeps the store in the user's data directory.
+    const bool scripted = options_.headless || !options_.script.empty();
+    if (!options_.dataDir.empty() || !scripted)
+        store_ = plat::OpenDataDirStore(!options_.dataDir.empty() ? options_.dataDir : plat::UserDataDir("tillomed"), log_);
+    else
+        store_ = std::make_unique<plat::MemoryStore>();
     // Headless and scripted runs keep their own clock, moved by game time and by scripts; a window
     // runs on real time, from --clock if one is given.
     if (options_.headless || !options_.script.empty()) {
@@ -69,6 +74,7 @@ bool Game::OpenDevice() {
 
 bool Game::Launch() {
     ++launches_;
+    ResetGameState();
     eng::Services s;
     s.device = device_.get();
     s.store = store_.get();

@@ -1,6 +1,11 @@
 #include "app/register_types.hpp"
 
 #include "app/demo_types.hpp"
+#include "core/global_variables.hpp"
+#include "core/menu.hpp"
+#include "core/scene_flow.hpp"
+#include "map/rate.hpp"
+#include "sound/sound_manager.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/particles.hpp"
@@ -23,6 +28,18 @@ void RegisterAllTypes() {
     eng::RegisterAudioTypes();
     eng::RegisterAnimationTypes();
     RegisterDemoTypes();
+    core::RegisterGlobalVariables();
+    core::RegisterSceneFlowTypes();
+    core::RegisterMenuTypes();
+    sound::RegisterSoundTypes();
+    map::RegisterRateTypes();
+}
+
+void ResetGameState() {
+    core::GlobalVariables::ResetShared();
+    core::NavigationButtons::hospitalsHolder = nullptr;
+    sound::SoundManager::ResetShared();
+    map::Rate::ResetShared();
 }
 
 }  // namespace app

@@ -3,4 +3,7 @@
 
 namespace app {
 void RegisterAllTypes();
+// The game's shared fields back to what a fresh process starts with, before each launch (a scripted
+// restart launches again in the same process).
+void ResetGameState();
 }

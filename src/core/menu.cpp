@@ -1,0 +1,283 @@
+#include "core/menu.hpp"
+
+#include "core/global_variables.hpp"
+#include "core/scene_flow.hpp"
+#include "engine/animation.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "map/rate.hpp"
+#include "platform/log.hpp"
+#include "platform/services.hpp"
+#include "platform/store.hpp"
+#include "sound/sound_manager.hpp"
+
+namespace core {
+
+namespace {
+const char* kMessagePopup = "PopUps/PopUpMessage";
+const char* kMessageHeader = "PopUps/PopUpMessage/AnimationHolder/Body/HeaderHolder/TextHeader";
+const char* kMessageText = "PopUps/PopUpMessage/AnimationHolder/Body/ContentHolder/TextBG/TextMessage";
+
+sound::SoundManager* Sounds() { return sound::SoundManager::Instance(); }
+}  // namespace
+
+// ---- Menu
+
+void Menu::OnCreate() {
+    animator_ = object().Get<eng::Animator>();
+    // A menu fills its parent exactly, whatever the scene's offsets say.
+    object().SetOffsetMin({0, 0});
+    object().SetOffsetMax({0, 0});
+}
+
+bool Menu::IsOpen() const { return animator_ && animator_->GetBool("IsOpen"); }
+
+void Menu::SetIsOpen(bool open) {
+    if (eng::Animator* a = animator_.get()) a->SetBool("IsOpen", open);
+}
+
+void Menu::ResetObject() { object().SetActive(false); }
+
+void Menu::DisableObject(const std::string& name) {
+    eng::Object* o = world().Find(name);
+    if (o && o->activeSelf()) o->SetActive(false);
+}
+
+// ---- MenuManager
+
+void MenuManager::OnStart() {
+    world().ads().RequestBannerTop();
+    const bool mainScene = world().currentSceneName() == "MainScene";
+    if (mainScene) {
+        eng::Object* rate = object().Find("PopUps/PopUpRate");
+        ratePopUp = rate ? rate : world().Find("PopUps/PopUpRate");
+    }
+    for (auto& o : disabledObjects)
+        if (o) o->SetActive(false);
+    if (world().currentSceneName() != "MapScene" && currentMenu) ShowMenu(&currentMenu->object());
+    if (mainScene) ScheduleRatePrompt();
+    if (GlobalVariables::lastLoadedLevel != 0) PlayCurtain(world(), "LoadingDepart");
+    popupOpened = false;
+    popupFullyOpened = false;
+}
+
+void MenuManager::ScheduleRatePrompt() {
+    plat::Store& store = world().store();
+    map::Rate::appStartedNumber = store.GetInt("appStartedNumber");
+    map::Rate::alreadyRated = store.Has("alreadyRated") ? store.GetInt("alreadyRated") : 0;
+    if (map::Rate::alreadyRated == 0) {
+        world().log().Debug("appStartedNumber " + std::to_string(map::Rate::appStartedNumber));
+        if (map::Rate::appStartedNumber == 5) {
+            store.SetInt("appStartedNumber", 5);
+            store.Save();
+            ShowPopUpMenu(ratePopUp.get());
+        }
+    }
+    if (map::Rate::appStartedNumber == 6) store.SetInt("appStartedNumber", 0);
+}
+
+void MenuManager::OnFrame() {
+    if (!world().input().backPressed()) return;
+    const int scene = world().currentSceneNumber();
+    if (scene == kHospitalMapNumber && !popupOpened) {
+        world().log().Debug("Back on the hospital map: quitting");
+        world().Quit();
+    } else if (scene == kWardNumber && !popupOpened) {
+        if (disabledObjects.size() > 2) ShowPopUpMenu(disabledObjects[2].get());
+        CallOnFirst(world(), "LevelManager", "DisableSettingsButton");
+        CallOnFirst(world(), "LevelManager", "EnableSettingsButton");
+    } else if (popupOpened && popupFullyOpened && currentPopUpMenu) {
+        ClosePopUpMenu(&currentPopUpMenu->object());
+    }
+}
+
+void MenuManager::ShowMenu(eng::Object* menu) {
+    world().log().Debug(std::string("ShowMwnu   ") + (menu ? menu->name() : "null"));
+    if (Menu* cur = currentMenu.get()) {
+        cur->SetIsOpen(false);
+        cur->object().SetActive(false);
+    }
+    if (!menu) return;
+    currentMenu = menu->Get<Menu>();
+    menu->SetActive(true);
+    if (currentMenu) currentMenu->SetIsOpen(true);
+}
+
+void MenuManager::CloseMenu(eng::Object* menu) {
+    world().log().Debug("CloseMenu");
+    if (!menu) return;
+    if (Menu* m = menu->Get<Menu>()) m->SetIsOpen(false);
+    menu->SetActive(false);
+}
+
+void MenuManager::ShowPopUpMenu(eng::Object* popup) {
+    if (!popup) return;
+    auto open = [&] {
+        popup->SetActive(true);
+        currentPopUpMenu = popup->Get<Menu>();
+        if (currentPopUpMenu) currentPopUpMenu->SetIsOpen(true);
+        if (auto* s = Sounds()) s->PlayPopupArriveSound();
+    };
+    if (!popupOpened && !popupFullyOpened) {
+        popupOpened = true;
+        open();
+        StartSequence("WaitUntilOpen", WaitUntilOpen());
+    }
+    // The message pop-up opens over whatever else is up.
+    if (popup->name() == "PopUpMessage") open();
+}
+
+eng::Sequence MenuManager::WaitUntilOpen() {
+    co_await eng::Wait(kPopupSeconds);
+    if (popupOpened) popupFullyOpened = true;
+}
+
+void MenuManager::ClosePopUpMenu(eng::Object* popup) {
+    world().log().Debug("ClosePopUpMenu");
+    if (!popup) return;
+    StartSequence("HidePopUp" + std::to_string(++hides_), HidePopUp(popup));
+}
+
+eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
+    if (auto* s = Sounds()) s->PlayPopupDepartSound();
+    if (popup)
+        if (Menu* m = popup->Get<Menu>()) m->SetIsOpen(false);
+    co_await eng::Wait(kPopupSeconds);
+    if (popup) world().log().Debug(popup->name());
+    popupOpened = false;
+    popupFullyOpened = false;
+    if (world().currentSceneName() == "HospitalSelect")
+        if (eng::Object* back = world().Find("BackButton"))
+            if (auto* b = back->Get<eng::Button>()) b->SetInteractable(true);
+    if (popup) popup->SetActive(false);
+}
+
+void MenuManager::SetLabel(const char* path, const std::string& text) {
+    eng::Object* o = object().Find(path);
+    if (eng::Text* t = o ? o->Get<eng::Text>() : nullptr) t->text = text;
+}
+
+void MenuManager::ShowPopUpMessage(const std::string& title, const std::string& text) {
+    if (messageHeader) messageHeader->text = title;
+    if (messageContent) messageContent->text = text;
+    ShowPopUpMenu(messagePopup.get());
+}
+
+void MenuManager::ShowPopUpMessageTitleText(const std::string& title) { SetLabel(kMessageHeader, title); }
+
+void MenuManager::ShowPopUpMessageCustomMessageText(const std::string& text) {
+    SetLabel(kMessageText, text);
+    ShowPopUpMenu(object().Find(kMessagePopup));
+}
+
+void MenuManager::ShowPopUpDialog(const std::string& title, const std::string& text) {
+    SetLabel(kMessageHeader, title);
+    SetLabel(kMessageText, text);
+    ShowPopUpMenu(object().Find(kMessagePopup));
+}
+
+void MenuManager::ShowMessage(const std::string& message) { world().log().Debug(message); }
+
+void MenuManager::EnableObject(eng::Object* obj) {
+    if (obj && !obj->activeSelf()) obj->SetActive(true);
+}
+
+void MenuManager::DisableObject(eng::Object* obj) {
+    world().log().Debug("Disable Object");
+    if (obj && obj->activeSelf()) obj->SetActive(false);
+}
+
+void MenuManager::LoadByName(const std::string& levelName, bool async) {
+    world().log().Debug((async ? "MM LoadScene as: " : "MM LoadScene: ") + levelName);
+    if (levelName.empty()) {
+        world().log().Debug("Can't load scene: Level name to set");
+        return;
+    }
+    bool ok = async ? world().LoadSceneAsync(levelName) != nullptr : world().LoadScene(levelName);
+    if (!ok) world().log().Debug("Can't load scene: no scene named \"" + levelName + "\"");
+}
+
+void MenuManager::LoadScene(const std::string& levelName) { LoadByName(levelName, false); }
+void MenuManager::LoadSceneAsync(const std::string& levelName) { LoadByName(levelName, true); }
+
+std::vector<std::string> MenuManager::Check() const {
+    std::vector<std::string> out;
+    if (object().name() != "Canvas") out.push_back("the menu manager must sit on the object \"Canvas\"");
+    if (!currentMenu) out.push_back("field \"currentMenu\": not set (every scene shows a screen at start)");
+    return out;
+}
+
+// ---- ButtonEvents, SceneObjectEvents
+
+void ButtonEvents::PlayButtonSound() {
+    sound::SoundManager* s = Sounds();
+    if (!s) return;
+    const std::string& name = object().name();
+    if (name == "ForwardButton" || name == "BackwardButton") {
+        s->PlayHospitalSwipeSound();
+    } else if (name == "Bell") {
+        s->PlayBellSound();
+        if (eng::Object* first = object().child(0))
+            if (auto* a = first->Get<eng::Animator>()) a->Play("BellRing");
+    } else {
+        s->PlayButtonSound();
+    }
+}
+
+void SceneObjectEvents::DestroyParentObject() {
+    if (eng::Object* p = object().parent()) world().Destroy(*p);
+}
+void SceneObjectEvents::DestroyOwnObject() { world().Destroy(object()); }
+void SceneObjectEvents::PlayMouthBacteriaJumpSound() {
+    if (auto* s = Sounds()) s->PlayBacteriaJumpSound();
+}
+void SceneObjectEvents::PlayBacteriaSquashedSound() {
+    if (auto* s = Sounds()) s->PlayBacteriaKillSound();
+}
+void SceneObjectEvents::PlayLoadingSwooshSound() {
+    if (auto* s = Sounds()) s->PlayLoadingSwooshSound();
+}
+void SceneObjectEvents::PlayLoadingTextComeSound() {
+    if (auto* s = Sounds()) s->PlayLoadingTextComeSound();
+}
+void SceneObjectEvents::PLayLoadingTextJumpSound() {
+    if (auto* s = Sounds()) s->PlayLoadingJumpSound();
+}
+
+void RegisterMenuTypes() {
+    auto& r = eng::Registry::Global();
+    r.Add<Menu>("Menu").Op("ResetObject", &Menu::ResetObject).Op("DisableObject", &Menu::DisableObject);
+    r.Add<MenuManager>("MenuManager")
+        .Field("currentMenu", &MenuManager::currentMenu)
+        .Field("disabledObjects", &MenuManager::disabledObjects)
+        .Field("messagePopup", &MenuManager::messagePopup)
+        .Field("messageHeader", &MenuManager::messageHeader)
+        .Field("messageContent", &MenuManager::messageContent)
+        .Op("ShowMenu", &MenuManager::ShowMenu)
+        .Op("CloseMenu", &MenuManager::CloseMenu)
+        .Op("ShowPopUpMenu", &MenuManager::ShowPopUpMenu)
+        .Op("ClosePopUpMenu", &MenuManager::ClosePopUpMenu)
+        .Op("ShowPopUpMessageTitleText", &MenuManager::ShowPopUpMessageTitleText)
+        .Op("ShowPopUpDialogTitleText", &MenuManager::ShowPopUpDialogTitleText)
+        .Op("ShowPopUpMessageCustomMessageText", &MenuManager::ShowPopUpMessageCustomMessageText)
+        .Op("ShowPopUpDialogCustomMessageText", &MenuManager::ShowPopUpDialogCustomMessageText)
+        .Op("ShowMessage", &MenuManager::ShowMessage)
+        .Op("EnableObject", &MenuManager::EnableObject)
+        .Op("DisableObject", &MenuManager::DisableObject)
+        .Op("LoadScene", &MenuManager::LoadScene)
+        .Op("LoadSceneAsync", &MenuManager::LoadSceneAsync)
+        .Check(&MenuManager::Check);
+    r.Add<ButtonEvents>("ButtonEvents").Op("PlayButtonSound", &ButtonEvents::PlayButtonSound);
+    r.Add<SceneObjectEvents>("SceneObjectEvents")
+        .Op("DestroyParentObject", &SceneObjectEvents::DestroyParentObject)
+        .Op("DestroyOwnObject", &SceneObjectEvents::DestroyOwnObject)
+        .Op("PlayMouthBacteriaJumpSound", &SceneObjectEvents::PlayMouthBacteriaJumpSound)
+        .Op("PlayBacteriaSquashedSound", &SceneObjectEvents::PlayBacteriaSquashedSound)
+        .Op("PlayLoadingSwooshSound", &SceneObjectEvents::PlayLoadingSwooshSound)
+        .Op("PlayLoadingTextComeSound", &SceneObjectEvents::PlayLoadingTextComeSound)
+        .Op("PLayLoadingTextJumpSound", &SceneObjectEvents::PLayLoadingTextJumpSound);
+}
+
+}  // namespace core

@@ -1,0 +1,94 @@
+// Screens and pop-ups. Each is a scene object with a Menu whose animation controller has the bool
+// "IsOpen"; the scene's one MenuManager (on "Canvas") switches screens, opens and closes pop-ups one
+// at a time (1.2 s each way), owns the back key, asks for the banner and schedules the rate prompt.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace eng {
+class Animator;
+class Text;
+}
+
+namespace core {
+
+class Menu : public eng::Component {
+public:
+    bool IsOpen() const;
+    void SetIsOpen(bool open);
+    void ResetObject();
+    void DisableObject(const std::string& name);
+    void OnCreate() override;
+
+private:
+    eng::Ref<eng::Animator> animator_;
+};
+
+class MenuManager : public eng::Component {
+public:
+    static constexpr float kPopupSeconds = 1.2f;
+
+    eng::Ref<Menu> currentMenu;
+    eng::Ref<Menu> currentPopUpMenu;
+    std::vector<eng::Ref<eng::Object>> disabledObjects;
+    eng::Ref<eng::Object> ratePopUp;
+    bool popupOpened = false;
+    bool popupFullyOpened = false;
+    eng::Ref<eng::Object> messagePopup;
+    eng::Ref<eng::Text> messageHeader;
+    eng::Ref<eng::Text> messageContent;
+
+    void OnStart() override;
+    void OnFrame() override;
+
+    void ShowMenu(eng::Object* menu);
+    void CloseMenu(eng::Object* menu);
+    void ShowPopUpMenu(eng::Object* popup);
+    void ClosePopUpMenu(eng::Object* popup);
+    void ShowPopUpMessage(const std::string& title, const std::string& text);
+    void ShowPopUpMessageTitleText(const std::string& title);
+    void ShowPopUpDialogTitleText(const std::string& title) { ShowPopUpMessageTitleText(title); }
+    void ShowPopUpMessageCustomMessageText(const std::string& text);
+    void ShowPopUpDialogCustomMessageText(const std::string& text) { ShowPopUpMessageCustomMessageText(text); }
+    void ShowPopUpDialog(const std::string& title, const std::string& text);
+    void ShowMessage(const std::string& message);
+    void EnableObject(eng::Object* obj);
+    void DisableObject(eng::Object* obj);
+    void LoadScene(const std::string& levelName);
+    void LoadSceneAsync(const std::string& levelName);
+
+    std::vector<std::string> Check() const;
+
+private:
+    eng::Sequence WaitUntilOpen();
+    eng::Sequence HidePopUp(eng::Ref<eng::Object> popup);
+    void ScheduleRatePrompt();
+    void SetLabel(const char* path, const std::string& text);
+    void LoadByName(const std::string& levelName, bool async);
+    int hides_ = 0;
+};
+
+// Button sounds, bound to buttons' clicks.
+class ButtonEvents : public eng::Component {
+public:
+    void PlayButtonSound();
+};
+
+// Targets for animation events on the objects that carry it.
+class SceneObjectEvents : public eng::Component {
+public:
+    void DestroyParentObject();
+    void DestroyOwnObject();
+    void PlayMouthBacteriaJumpSound();
+    void PlayBacteriaSquashedSound();
+    void PlayLoadingSwooshSound();
+    void PlayLoadingTextComeSound();
+    void PLayLoadingTextJumpSound();
+};
+
+void RegisterMenuTypes();
+
+}  // namespace core

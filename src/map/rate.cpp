@@ -1,0 +1,95 @@
+#include "map/rate.hpp"
+
+#include "core/global_variables.hpp"
+#include "core/menu.hpp"
+#include "engine/animation.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "platform/log.hpp"
+#include "platform/services.hpp"
+#include "platform/store.hpp"
+
+namespace map {
+
+namespace {
+std::string StarPath(int i) {
+    std::string n = std::to_string(i);
+    return "PopUpRate//AnimationHolder/Body/ContentHolder/StarsHolder/StarBG" + n + "/Star" + n;
+}
+}  // namespace
+
+void Rate::OnStart() {
+    const std::string& id = core::GlobalVariables::applicationID.empty() ? std::string("com.quorvel.tillomed")
+                                                                        : core::GlobalVariables::applicationID;
+    // A web address opens on every platform: the store app takes it over where there is one.
+    rateURL = "https://play.google.com/store/apps/details?id=" + id;
+}
+
+eng::Object* Rate::Star(int i) const { return world().Find(StarPath(i)); }
+
+void Rate::Answered() {
+    alreadyRated = 1;
+    world().store().SetInt("alreadyRated", 1);
+    world().store().Save();
+}
+
+void Rate::RateClicked(int number) {
+    if (rateClicked) return;
+    rateClicked = true;
+    Answered();
+    StartSequence("ActivateStars", ActivateStars(number));
+}
+
+eng::Sequence Rate::ActivateStars(int number) {
+    if (number < 1 || number > 5) {
+        co_await eng::NextFrame();
+        Answered();
+        co_return;
+    }
+    for (int i = 1; i <= number; ++i)
+        if (eng::Object* s = Star(i))
+            if (auto* img = s->Get<eng::Image>()) img->SetEnabled(true);
+    if (number >= 4) world().url().Open(rateURL);
+    co_await eng::Wait(0.5f);
+    CloseThisPopUp();
+    if (number >= 4) co_await eng::Wait(0.5f);
+}
+
+void Rate::NoThanks() {
+    Answered();
+    CloseThisPopUp();
+}
+
+void Rate::ShowRateMenu() {
+    if (auto* a = object().Get<eng::Animator>()) a->Play("Open");
+}
+
+void Rate::HideRateMenu(eng::Object* menu) {
+    eng::Object* canvas = world().Find("Canvas");
+    if (auto* mm = canvas ? canvas->Get<core::MenuManager>() : nullptr) mm->ClosePopUpMenu(menu);
+}
+
+void Rate::CloseThisPopUp() { HideRateMenu(world().Find("PopUpRate")); }
+
+std::vector<std::string> Rate::Check() const {
+    std::vector<std::string> out;
+    for (int i = 1; i <= 5; ++i) {
+        eng::Object* s = world().Find(StarPath(i));
+        if (!s || !s->Get<eng::Image>()) out.push_back("no star image at \"" + StarPath(i) + "\"");
+    }
+    return out;
+}
+
+void RegisterRateTypes() {
+    eng::Registry::Global()
+        .Add<Rate>("Rate")
+        .Op("RateClicked", &Rate::RateClicked)
+        .Op("NoThanks", &Rate::NoThanks)
+        .Op("ShowRateMenu", &Rate::ShowRateMenu)
+        .Op("HideRateMenu", &Rate::HideRateMenu)
+        .Check(&Rate::Check);
+}
+
+}  // namespace map

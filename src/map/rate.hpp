@@ -1,0 +1,37 @@
+// The rate prompt of the main menu: lights the chosen stars, sends four- and five-star ratings to
+// the store page, remembers that the player answered, and closes itself.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+
+namespace map {
+
+class Rate : public eng::Component {
+public:
+    static inline int appStartedNumber = 0;
+    static inline int alreadyRated = 0;
+    static void ResetShared() { appStartedNumber = alreadyRated = 0; }
+
+    std::string rateURL;
+
+    void OnStart() override;
+    void RateClicked(int number);
+    void NoThanks();
+    void ShowRateMenu();
+    void HideRateMenu(eng::Object* menu);
+
+    std::vector<std::string> Check() const;
+
+private:
+    eng::Sequence ActivateStars(int number);
+    void Answered();
+    void CloseThisPopUp();
+    eng::Object* Star(int i) const;
+    bool rateClicked = false;
+};
+
+void RegisterRateTypes();
+
+}  // namespace map

@@ -1,0 +1,239 @@
+#include "sound/sound_manager.hpp"
+
+#include <algorithm>
+
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "platform/device.hpp"
+#include "platform/log.hpp"
+#include "platform/store.hpp"
+
+namespace sound {
+
+SoundManager* SoundManager::Instance() { return instance.get(); }
+
+void SoundManager::ResetShared() {
+    musicOn = 1;
+    soundOn = 1;
+    forceTurnOff = false;
+    instance = nullptr;
+}
+
+void SoundManager::OnCreate() {
+    // Published at once, so scene code that plays a cue on its first frame finds the player.
+    if (!instance) instance = this;
+}
+
+void SoundManager::OnDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void SoundManager::OnStart() {
+    forceTurnOff = false;
+    world().KeepAcrossLoads(object());
+    plat::Store& store = world().store();
+    if (store.Has("SoundOn")) {
+        musicOn = store.GetInt("MusicOn");
+        soundOn = store.GetInt("SoundOn");
+    } else {
+        store.SetInt("SoundOn", 1);
+        store.SetInt("MusicOn", 1);
+        musicOn = soundOn = 1;
+    }
+    if (plat::Device* d = world().device()) d->SetKeepScreenOn(true);
+}
+
+void SoundManager::Record(const char* method) {
+    if (auto* log = world().services().cueLog) log->push_back(method);
+}
+
+void SoundManager::Cue(const char* method, const eng::Ref<eng::AudioSource>& source, bool play) {
+    Record(method);
+    // An unwired cue stays silent rather than breaking the treatment that asked for it; the scene
+    // check reports it.
+    eng::AudioSource* s = source.get();
+    if (!s) return;
+    if (play)
+        s->Play();
+    else
+        s->Stop();
+}
+
+void SoundManager::MuteChildren(const eng::Ref<eng::Object>& holder, bool mute) {
+    eng::Object* h = holder.get();
+    if (!h) return;
+    for (eng::Object* child : h->children())
+        if (auto* s = child->Get<eng::AudioSource>()) s->SetMute(mute);
+}
+
+void SoundManager::Play_ButtonClick() {
+    if (HasClip(buttonClick) && soundOn == 1) {
+        Record("Play_ButtonClick");
+        buttonClick->Play();
+    }
+}
+
+void SoundManager::Play_MenuMusic() {
+    if (HasClip(menuMusic) && musicOn == 1) menuMusic->Play();
+}
+
+void SoundManager::Stop_MenuMusic() {
+    if (HasClip(menuMusic) && musicOn == 1) menuMusic->Stop();
+}
+
+void SoundManager::Play_GameplayMusic() {
+    if (HasClip(gameplayMusic) && musicOn == 1) gameplayMusic->Play();
+}
+
+void SoundManager::Stop_GameplayMusic() {
+    if (HasClip(gameplayMusic) && musicOn == 1)
+        StartSequence("FadeOut" + std::to_string(++fades_), FadeOut(gameplayMusic, 0.005f));
+}
+
+eng::Sequence SoundManager::FadeOut(eng::Ref<eng::AudioSource> source, float step) {
+    if (!source) co_return;
+    float remembered = source->volume;
+    while (source) {
+        if (source->volume == 0.0f) {
+            source->Stop();
+            source->SetVolume(remembered);
+            co_return;
+        }
+        source->SetVolume(std::max(0.0f, source->volume - step));
+        co_await eng::NextFrame();
+    }
+}
+
+void SoundManager::OnSceneLoaded(int number, const std::string&) {
+    if (number == 3) {
+        if (menuMusic && !menuMusic->IsPlaying()) menuMusic->Play();
+    } else if (number == 2) {
+        if (menuMusic) menuMusic->Play();
+    }
+    if (gameplayMusic) gameplayMusic->Stop();
+    if (number == 4) {
+        if (menuMusic) menuMusic->Stop();
+        if (gameplayMusic) gameplayMusic->Play();
+    }
+}
+
+std::vector<std::string> SoundManager::Check() const {
+    std::vector<std::string> out;
+    auto need = [&](const eng::Ref<eng::AudioSource>& s, const char* field) {
+        if (!s) out.push_back(std::string("field \"") + field + "\": no audio source wired");
+        else if (s->clip.empty()) out.push_back(std::string("field \"") + field + "\": the audio source has no clip");
+    };
+#define SOUND_NEED(method, field) need(field, #field);
+    SOUND_CUES(SOUND_NEED)
+#undef SOUND_NEED
+    need(characterKuka, "characterKuka");
+    need(menuMusic, "menuMusic");
+    need(gameplayMusic, "gameplayMusic");
+    if (!musicObjectsHolder) out.push_back("field \"musicObjectsHolder\": not set");
+    if (!fxObjectsHolder) out.push_back("field \"fxObjectsHolder\": not set");
+    return out;
+}
+
+void SoundSettings::ShowOff(const char* name, bool off) {
+    eng::Object* o = world().Find(name);
+    if (!o) {
+        world().log().Warn(std::string("SoundSettings: no object \"") + name + "\"");
+        return;
+    }
+    if (auto* img = o->Get<eng::Image>()) img->SetEnabled(off);
+}
+
+void SoundSettings::InitialiseSoundSettings() {
+    SoundManager* sm = SoundManager::Instance();
+    if (SoundManager::soundOn == 0) {
+        if (sm) sm->TurnOffSound();
+        ShowOff("SoundOnOff", true);
+    }
+    if (SoundManager::musicOn == 0) {
+        if (sm) sm->TurnOffMusic();
+        ShowOff("MusicOnOff", true);
+    }
+}
+
+void SoundSettings::SoundOnOff() {
+    SoundManager* sm = SoundManager::Instance();
+    if (SoundManager::soundOn == 1) {
+        SoundManager::soundOn = 0;
+        if (sm) sm->TurnOffSound();
+        ShowOff("SoundOnOff", true);
+    } else {
+        SoundManager::soundOn = 1;
+        if (sm) {
+            sm->TurnOnSound();
+            sm->Play_ButtonClick();
+        }
+        ShowOff("SoundOnOff", false);
+    }
+    SaveSwitches();
+}
+
+void SoundSettings::MusicOnOff() {
+    SoundManager* sm = SoundManager::Instance();
+    if (SoundManager::musicOn == 1) {
+        if (sm) sm->TurnOffMusic();
+        SoundManager::musicOn = 0;
+        ShowOff("MusicOnOff", true);
+    } else {
+        SoundManager::musicOn = 1;
+        if (sm) sm->TurnOnMusic();
+        ShowOff("MusicOnOff", false);
+    }
+    SaveSwitches();
+}
+
+void SoundSettings::SaveSwitches() {
+    plat::Store& store = world().store();
+    store.SetInt("SoundOn", SoundManager::soundOn);
+    store.SetInt("MusicOn", SoundManager::musicOn);
+    store.Save();
+}
+
+std::vector<std::string> SoundSettings::Check() const {
+    std::vector<std::string> out;
+    for (const char* name : {"SoundOnOff", "MusicOnOff"}) {
+        eng::Object* o = object().world().Find(name);
+        if (!o || !o->Get<eng::Image>()) out.push_back(std::string("needs an object \"") + name + "\" with an Image");
+    }
+    return out;
+}
+
+void RegisterSoundTypes() {
+    auto t = eng::Registry::Global().Add<SoundManager>("SoundManager");
+#define SOUND_REG_FIELD(method, field) t.Field(#field, &SoundManager::field);
+    SOUND_CUES(SOUND_REG_FIELD)
+#undef SOUND_REG_FIELD
+#define SOUND_REG_OP(method, field) t.Op(#method, &SoundManager::method);
+    SOUND_CUES(SOUND_REG_OP)
+    SOUND_STOP_CUES(SOUND_REG_OP)
+#undef SOUND_REG_OP
+    t.Field("characterKuka", &SoundManager::characterKuka)
+        .Field("menuMusic", &SoundManager::menuMusic)
+        .Field("gameplayMusic", &SoundManager::gameplayMusic)
+        .Field("musicObjectsHolder", &SoundManager::musicObjectsHolder)
+        .Field("fxObjectsHolder", &SoundManager::fxObjectsHolder)
+        .Op("TurnOnSound", &SoundManager::TurnOnSound)
+        .Op("TurnOffSound", &SoundManager::TurnOffSound)
+        .Op("TurnOnMusic", &SoundManager::TurnOnMusic)
+        .Op("TurnOffMusic", &SoundManager::TurnOffMusic)
+        .Op("Play_ButtonClick", &SoundManager::Play_ButtonClick)
+        .Op("Play_MenuMusic", &SoundManager::Play_MenuMusic)
+        .Op("Stop_MenuMusic", &SoundManager::Stop_MenuMusic)
+        .Op("Play_GameplayMusic", &SoundManager::Play_GameplayMusic)
+        .Op("Stop_GameplayMusic", &SoundManager::Stop_GameplayMusic)
+        .Check(&SoundManager::Check);
+    eng::Registry::Global()
+        .Add<SoundSettings>("SoundSettings")
+        .Op("InitialiseSoundSettings", &SoundSettings::InitialiseSoundSettings)
+        .Op("SoundOnOff", &SoundSettings::SoundOnOff)
+        .Op("MusicOnOff", &SoundSettings::MusicOnOff)
+        .Check(&SoundSettings::Check);
+}
+
+}  // namespace sound

@@ -1,0 +1,139 @@
+// The one player of every sound effect and both music tracks, and the two player switches. Each cue
+// is an audio source under the effects holder or the music holder, wired to a field; the rest of the
+// game calls the cue's method. A switched-off cue still plays, silently: the switches mute sources.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/audio_source.hpp"
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace sound {
+
+// Cue method → audio-source field. Cues with a Stop method are listed in SOUND_STOP_CUES too.
+#define SOUND_CUES(X)                                         \
+    X(PlayButtonSound, buttonClick)                           \
+    X(PlayPopupArriveSound, popupArrive)                      \
+    X(PlayPopupDepartSound, popupDepart)                      \
+    X(PlayUnlockHospitalSound, unlockHospital)                \
+    X(PlayHospitalSwipeSound, hospitalSwipe)                  \
+    X(PlayCatSound, catPlay)                                  \
+    X(PlayThermometerFillSound, thermometerFill)              \
+    X(PlayIceBagSound, icebag)                                \
+    X(PlayNoseDropsSound, noseDrops)                          \
+    X(PlaySyrupSound, syrup)                                  \
+    X(PlayHighFiveSound, highFive)                            \
+    X(PlayCatWalkingSound, catWalking)                        \
+    X(PlayBacteriaJumpSound, mouthBacteriaJump)               \
+    X(PlayBacteriaKillSound, bacteriaKill)                    \
+    X(PlaySuccessParticleSound, successParticle)              \
+    X(PlaySpraySound, spray)                                  \
+    X(PlayThornPullSound, thornPull)                          \
+    X(PlayTickRemoveSound, tickRemove)                        \
+    X(PlayCremeSound, creme)                                  \
+    X(PlayRubbingSound, rubbing)                              \
+    X(PlayBrokenBoneFoundSound, brokenBoneFound)              \
+    X(PlayBoneMatchedSound, boneMatched)                      \
+    X(PlayBandageSound, bandage)                              \
+    X(PlayShavingSound, shaving)                              \
+    X(PlayWoundPatchedSound, woundPatched)                    \
+    X(PlayPlasterSound, plaster)                              \
+    X(PlayChewingSound, chewing)                              \
+    X(PlayTurnOnLampSound, turnOnLamp)                        \
+    X(PlayTeethDrillSound, teethDrill)                        \
+    X(PlayTeethPolishSound, teethPolisher)                    \
+    X(PlayUltrasoundSound, ultrasound)                        \
+    X(PlayCraneSound, crane)                                  \
+    X(PlaySnakeCaughtSound, snakeCought)                      \
+    X(PlayLiquidPourSound, liquidPouring)                     \
+    X(PlayWrongLiquidSound, wrongLiquid)                      \
+    X(PlayVakcineSound, vakcine)                              \
+    X(PlayLoadingSwooshSound, loadingSwoosh)                  \
+    X(PlayLoadingTextComeSound, loadingTextCome)              \
+    X(PlayLoadingJumpSound, loadingJump)                      \
+    X(PlayBellSound, bell)
+
+#define SOUND_STOP_CUES(X)                      \
+    X(StopNoseDropsSound, noseDrops)            \
+    X(StopSpraySound, spray)                    \
+    X(StopCremeSound, creme)                    \
+    X(StopRubbingSound, rubbing)                \
+    X(StopBandageSound, bandage)                \
+    X(StopShavingSound, shaving)                \
+    X(StopTeethDrillSound, teethDrill)          \
+    X(StopTeethPolishSound, teethPolisher)      \
+    X(StopUltrasoundSound, ultrasound)
+
+class SoundManager : public eng::Component {
+public:
+    static inline int musicOn = 1;
+    static inline int soundOn = 1;
+    static inline bool forceTurnOff = false;
+    // The live instance; found on first use when not yet cached. May be null.
+    static SoundManager* Instance();
+    static void ResetShared();
+
+#define SOUND_FIELD(method, field) eng::Ref<eng::AudioSource> field;
+    SOUND_CUES(SOUND_FIELD)
+#undef SOUND_FIELD
+    eng::Ref<eng::AudioSource> characterKuka;  // played directly by the drop-on-target tools
+    eng::Ref<eng::AudioSource> menuMusic;
+    eng::Ref<eng::AudioSource> gameplayMusic;
+    eng::Ref<eng::Object> musicObjectsHolder;
+    eng::Ref<eng::Object> fxObjectsHolder;
+
+#define SOUND_METHOD(method, field) \
+    void method() { Cue(#method, field, true); }
+    SOUND_CUES(SOUND_METHOD)
+#undef SOUND_METHOD
+#define SOUND_STOP_METHOD(method, field) \
+    void method() { Cue(#method, field, false); }
+    SOUND_STOP_CUES(SOUND_STOP_METHOD)
+#undef SOUND_STOP_METHOD
+
+    void TurnOnSound() { MuteChildren(fxObjectsHolder, false); }
+    void TurnOffSound() { MuteChildren(fxObjectsHolder, true); }
+    void TurnOnMusic() { MuteChildren(musicObjectsHolder, false); }
+    void TurnOffMusic() { MuteChildren(musicObjectsHolder, true); }
+    void Play_ButtonClick();
+    void Play_MenuMusic();
+    void Stop_MenuMusic();
+    void Play_GameplayMusic();
+    void Stop_GameplayMusic();
+    eng::Sequence FadeOut(eng::Ref<eng::AudioSource> source, float step);
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroy() override;
+    void OnSceneLoaded(int number, const std::string& name) override;
+
+    std::vector<std::string> Check() const;
+
+private:
+    static inline eng::Ref<SoundManager> instance;
+    void Cue(const char* method, const eng::Ref<eng::AudioSource>& source, bool play);
+    void Record(const char* method);
+    static void MuteChildren(const eng::Ref<eng::Object>& holder, bool mute);
+    static bool HasClip(const eng::Ref<eng::AudioSource>& s) { return s && !s->clip.empty(); }
+    int fades_ = 0;
+};
+
+// The two switch buttons of a settings screen: "SoundOnOff" and "MusicOnOff", each with an image
+// that shows the switched-off state.
+class SoundSettings : public eng::Component {
+public:
+    void OnStart() override { InitialiseSoundSettings(); }
+    void InitialiseSoundSettings();
+    void SoundOnOff();
+    void MusicOnOff();
+    std::vector<std::string> Check() const;
+
+private:
+    void ShowOff(const char* name, bool off);
+    void SaveSwitches();
+};
+
+void RegisterSoundTypes();
+
+}  // namespace sound
