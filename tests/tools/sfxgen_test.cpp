@@ -73,6 +73,32 @@ TEST(SfxgenSweep, LinearAndExponentialGlides) {
     EXPECT_DOUBLE_EQ(timed.at(1.0, 2.0), 400.0);
 }
 
+TEST(SfxgenSweep, PointsFormAPath) {
+    sfx::Sweep path{0.0, 0.0, sfx::Curve::Linear, 0.0, {{0.1, 100.0}, {0.3, 500.0}, {0.4, 200.0}}};
+    struct Case {
+        double t, value;
+    };
+    const Case linear[] = {{0.0, 100.0}, {0.1, 100.0}, {0.2, 300.0}, {0.3, 500.0},
+                           {0.35, 350.0}, {0.4, 200.0}, {9.0, 200.0}};
+    for (const Case& c : linear) EXPECT_NEAR(path.at(c.t, 0.05), c.value, 1e-9) << c.t;
+    path.curve = sfx::Curve::Exponential;
+    path.points = {{0.0, 100.0}, {1.0, 400.0}, {2.0, 100.0}};
+    EXPECT_NEAR(path.at(0.5, 0.0), 200.0, 1e-9);
+    EXPECT_NEAR(path.at(1.5, 0.0), 200.0, 1e-9);
+}
+
+TEST(SfxgenEnvelope, ExponentialCurveFallsFastThenTrails) {
+    const sfx::Envelope bell{0.0, 1.0, 0.0, 1.0, sfx::Curve::Exponential};
+    EXPECT_DOUBLE_EQ(bell.level(0.0, 5.0), 1.0);
+    EXPECT_LT(bell.level(0.5, 5.0), 0.1);  // a linear decay would still be at 0.5
+    EXPECT_GT(bell.level(0.5, 5.0), 0.0);
+    EXPECT_NEAR(bell.level(1.0, 5.0), 0.0, 1e-12);
+    const sfx::Envelope pluck{0.0, 0.0, 1.0, 1.0, sfx::Curve::Exponential};
+    EXPECT_DOUBLE_EQ(pluck.level(1.0, 1.0), 1.0);  // release starts from the held level
+    EXPECT_LT(pluck.level(1.5, 1.0), 0.1);
+    EXPECT_DOUBLE_EQ(pluck.level(2.0, 1.0), 0.0);
+}
+
 TEST(SfxgenNotes, NamesMapToEqualTemperament) {
     struct Case {
         const char* name;
@@ -208,6 +234,66 @@ TEST(SfxgenRender, NoiseIsSeededAndFilterable) {
     EXPECT_LT(roughness(dull), roughness(a) / 50);
 }
 
+double rms(const std::vector<double>& x, std::size_t from, std::size_t to) {
+    double e = 0.0;
+    for (std::size_t i = from; i < to; ++i) e += x[i] * x[i];
+    return std::sqrt(e / static_cast<double>(to - from));
+}
+
+TEST(SfxgenRender, FiltersPassTheirSideOfTheCutoff) {
+    auto level = [](const std::string& wave_and_freq, const std::string& filter) {
+        const auto x = render_text(R"({"normalize": false, "layers": [{)" + wave_and_freq +
+                                   R"(, "duration": 0.5, "volume": 0.5,
+            "envelope": {"attack": 0, "decay": 0, "sustain": 1, "release": 0})" + filter + "}]}");
+        return rms(x, 4410, x.size());  // skip the filter settling
+    };
+    const std::string low = R"("wave": "sine", "freq": 200)";
+    const std::string high = R"("wave": "sine", "freq": 8000)";
+    const std::string band = R"(, "highpass": 1500, "lowpass": 3000)";
+    const double open = level(low, "");
+    EXPECT_LT(level(low, R"(, "highpass": 4000)"), open / 100);
+    EXPECT_GT(level(high, R"(, "highpass": 4000)"), 0.9 * open);
+    EXPECT_LT(level(high, R"(, "lowpass": 1000)"), open / 50);
+    EXPECT_GT(level(R"("wave": "sine", "freq": 2100)", band), 0.7 * open);
+    EXPECT_LT(level(low, band), open / 30);
+    EXPECT_LT(level(high, band), open / 5);
+}
+
+TEST(SfxgenRender, TremoloDipsTheLevelOnSchedule) {
+    // 10 Hz, half depth: full at 0, 0.1, 0.2 s; half level at 0.05, 0.15 s.
+    const auto x = render_text(R"({"normalize": false, "layers": [{"wave": "sine", "freq": 2000,
+        "duration": 0.3, "volume": 0.5, "tremolo": {"rate": 10, "depth": 0.5},
+        "envelope": {"attack": 0, "decay": 0, "sustain": 1, "release": 0}}]})");
+    auto around = [&](double t) {
+        const auto c = static_cast<std::size_t>(t * 44100);
+        return rms(x, c - 44, c + 44) * std::sqrt(2.0);
+    };
+    for (double t : {0.1, 0.2}) EXPECT_NEAR(around(t), 0.5, 0.01) << t;
+    for (double t : {0.05, 0.15, 0.25}) EXPECT_NEAR(around(t), 0.25, 0.01) << t;
+}
+
+TEST(SfxgenRender, RepeatedLayerStepsInTimePitchAndLevel) {
+    // Three 0.1 s bursts 0.2 s apart, an octave up and half as loud each time.
+    const auto x = render_text(R"({"normalize": false, "peak": 1, "layers": [{"wave": "sine",
+        "freq": 500, "duration": 0.1, "start": 0.05, "repeat": 3, "every": 0.2,
+        "transpose_step": 12, "volume_step": 0.5,
+        "envelope": {"attack": 0, "decay": 0, "sustain": 1, "release": 0}}]})");
+    ASSERT_EQ(x.size(), static_cast<std::size_t>(0.55 * 44100));
+    for (int k = 0; k < 3; ++k) {
+        const auto from = static_cast<std::size_t>((0.05 + 0.2 * k) * 44100);
+        const std::size_t to = from + 4410;
+        EXPECT_NEAR(rising_crossings(x, from, to), 50 << k, 1) << k;
+        EXPECT_NEAR(rms(x, from, to) * std::sqrt(2.0), 1.0 / (1 << k), 0.01) << k;
+        if (k < 2) {
+            EXPECT_LT(rms(x, to + 10, to + 4400), 1e-9) << "gap after copy " << k;
+        }
+    }
+    // Noise copies differ, or a repeated crackle would sound mechanical.
+    const auto n = render_text(R"({"normalize": false, "layers": [{"wave": "noise",
+        "duration": 0.1, "repeat": 2, "every": 0.1, "envelope": {"release": 0}}]})");
+    EXPECT_FALSE(std::equal(n.begin() + 100, n.begin() + 4000, n.begin() + 4510));
+}
+
 TEST(SfxgenWav, HeaderAndPayload) {
     const std::vector<std::int16_t> pcm = {0, 1, -1, 32767, -32768};
     const auto b = sfx::encode_wav(pcm);
@@ -273,6 +359,19 @@ TEST(SfxgenRecipe, ErrorsNameTheFileAndField) {
              "notes": [["C4", 1]]}]})", "tracks[0].instrument.freq: unknown field"},
         {R"({"tempo": 120, "tracks": [{"instrument": {"wave": "sine"}, "repeat": 2.5,
              "notes": [["C4", 1]]}]})", "tracks[0].repeat: expected a whole number"},
+        {R"({"layers": [{"wave": "sine", "freq": {"points": [[0, 100]]}, "duration": 1}]})",
+         "layers[0].freq.points: expected a list of at least two"},
+        {R"({"layers": [{"wave": "sine", "freq": {"points": [[0, 100], [0, 200]]}, "duration": 1}]})",
+         "layers[0].freq.points[1][0]: times must rise"},
+        {R"({"layers": [{"wave": "sine", "freq": {"points": [[0, 100], [1, 2]], "from": 3},
+             "duration": 1}]})", "layers[0].freq.from: unknown field"},
+        {R"({"layers": [{"wave": "noise", "duration": 1, "tremolo": {"rate": 5, "depth": 2}}]})",
+         "layers[0].tremolo.depth: must be"},
+        {R"({"layers": [{"wave": "noise", "duration": 1, "envelope": {"curve": "log"}}]})",
+         "layers[0].envelope.curve: expected"},
+        {R"({"layers": [{"wave": "noise", "duration": 1, "repeat": 3}]})", "layers[0].every: missing"},
+        {R"({"layers": [{"wave": "sine", "freq": 5000, "duration": 1, "repeat": 3, "every": 1,
+             "transpose_step": 24}]})", "layers[0].transpose_step: copy 2 rises above"},
         {R"({"tempo": 60, "tracks": [{"instrument": {"wave": "sine"}, "repeat": 1000,
              "notes": [["C4", 1]]}]})", "tracks[0]: track runs past"},
     };

@@ -29,18 +29,31 @@
 // LAYER - one voice:
 //   "wave": "sine" | "square" | "triangle" | "saw" | "noise"   (required)
 //   "freq": 440 | "A4" | {"from": 880, "to": 220, "curve": "linear"|"exp", "time": 0.1}
-//           required except for noise; a glide lasts "time", or the whole duration
+//           | {"points": [[0, 500], [0.1, 800], [0.3, "C5"]], "curve": "exp"}
+//           required except for noise; a glide lasts "time", or the whole duration;
+//           points are [seconds, value] with rising times, held before and after
 //   "duration": 0.2        how long the note is held (required); release follows
 //   "start": 0.0           offset into the sound
 //   "volume": 1.0
 //   "duty": 0.5            square pulse width
-//   "envelope": {"attack": 0.005, "decay": 0.05, "sustain": 0.7, "release": 0.05}
+//   "envelope": {"attack": 0.005, "decay": 0.05, "sustain": 0.7, "release": 0.05,
+//                "curve": "linear"|"exp"}    exp: decay and release fall like a struck bell
 //   "vibrato": {"rate": 6, "depth": 0.3, "delay": 0.1}       depth in semitones
+//   "tremolo": {"rate": 8, "depth": 0.5}     level dips by depth (0..1), rate times a second
 //   "lowpass": 2000 | {glide} | {"cutoff": 2000 | {glide}, "q": 0.707}
+//   "highpass": same form as lowpass; both together make a band-pass
 //   "seed": 7              noise only; default derived from the base seed
+//   "repeat": 3, "every": 0.25    that many copies, "every" seconds apart, each
+//   "transpose_step": 2, "volume_step": 0.8      higher and louder/softer than the last
+//
+// A loop of a steady sound (a hiss, a hum) joins without a seam when its
+// layers last the whole length with matching attack and release, so the tail
+// cross-fades into the start; tones and tremolo rates should then fit a whole
+// number of cycles into the length so the two halves are in phase (vibrato
+// bends the phase, so such a layer cancels itself in part at the seam).
 //
 // TRACK - a melody played by one instrument:
-//   "instrument": {"wave", "duty", "volume", "envelope", "vibrato", "lowpass"}
+//   "instrument": {"wave", "duty", "volume", "envelope", "vibrato", "tremolo", "lowpass", "highpass"}
 //   "notes": [ ["C5", 1], ["E5", 0.5, 0.8], ["rest", 0.5], [["C4","E4","G4"], 2], [523.25, 1] ]
 //            [pitch, beats] or [pitch, beats, volume]; a list of pitches is a chord;
 //            a noise instrument ignores the pitch, so any note name will do

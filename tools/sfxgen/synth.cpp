@@ -113,6 +113,14 @@ std::uint32_t mix_seed(std::uint32_t a, std::uint32_t b) {
     return s ? s : 0x6D2B79F5u;
 }
 
+int whole_number(const json& obj, std::string_view key, const std::string& path, int fallback,
+                 int most) {
+    const json* v = find(obj, key);
+    if (!v) return fallback;
+    if (!v->is_number_integer()) fail(field(path, key), "expected a whole number, got " + v->dump());
+    return static_cast<int>(number(*v, field(path, key), {1.0, static_cast<double>(most)}));
+}
+
 constexpr Range kHz{0.0, 20000.0, true};
 
 double pitch_hz(const json& v, const std::string& path) {
@@ -127,23 +135,44 @@ double pitch_hz(const json& v, const std::string& path) {
     return number(v, path, kHz);
 }
 
-// Hz or note name, or {"from", "to", "curve", "time"} for a glide.
+Curve curve(const json& c, const std::string& path) {
+    if (c == "linear") return Curve::Linear;
+    if (c == "exp") return Curve::Exponential;
+    fail(path, "expected \"linear\" or \"exp\", got " + c.dump());
+}
+
+// [[seconds, value], ...] with strictly rising times.
+std::vector<std::pair<double, double>> points(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() < 2) fail(path, "expected a list of at least two [seconds, value] points");
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string p = item(path, i);
+        const json& pt = v[i];
+        if (!pt.is_array() || pt.size() != 2) fail(p, "expected [seconds, value], got " + pt.dump());
+        const double t = number(pt[0], item(p, 0), {0.0, kMaxSeconds});
+        if (!out.empty() && t <= out.back().first) fail(item(p, 0), "times must rise from point to point");
+        out.emplace_back(t, pitch_hz(pt[1], item(p, 1)));
+    }
+    return out;
+}
+
+// Hz or note name, {"from", "to", "curve", "time"} for a glide, or
+// {"points", "curve"} for a path through several values.
 Sweep sweep(const json& v, const std::string& path) {
     if (!v.is_object()) return Sweep::constant(pitch_hz(v, path));
-    object(v, path, {"from", "to", "curve", "time"});
     Sweep s;
+    if (const json* c = find(v, "curve")) s.curve = curve(*c, field(path, "curve"));
+    if (const json* p = find(v, "points")) {
+        object(v, path, {"points", "curve"});
+        s.points = points(*p, field(path, "points"));
+        s.from = s.points.front().second;
+        s.to = s.points.back().second;
+        return s;
+    }
+    object(v, path, {"from", "to", "curve", "time"});
     s.from = pitch_hz(require(v, "from", path), field(path, "from"));
     s.to = pitch_hz(require(v, "to", path), field(path, "to"));
     s.time = opt_number(v, "time", path, 0.0, {0.0, kMaxSeconds});
-    if (const json* c = find(v, "curve")) {
-        if (*c == "linear") {
-            s.curve = Curve::Linear;
-        } else if (*c == "exp") {
-            s.curve = Curve::Exponential;
-        } else {
-            fail(field(path, "curve"), "expected \"linear\" or \"exp\", got " + c->dump());
-        }
-    }
     return s;
 }
 
@@ -160,8 +189,9 @@ Wave wave(const json& v, const std::string& path) {
 }
 
 Envelope envelope(const json& v, const std::string& path) {
-    object(v, path, {"attack", "decay", "sustain", "release"});
+    object(v, path, {"attack", "decay", "sustain", "release", "curve"});
     Envelope e;
+    if (const json* c = find(v, "curve")) e.curve = curve(*c, field(path, "curve"));
     e.attack = opt_number(v, "attack", path, e.attack, {0.0, 60.0});
     e.decay = opt_number(v, "decay", path, e.decay, {0.0, 60.0});
     e.sustain = opt_number(v, "sustain", path, e.sustain, {0.0, 1.0});
@@ -178,9 +208,17 @@ Vibrato vibrato(const json& v, const std::string& path) {
     return vib;
 }
 
+Tremolo tremolo(const json& v, const std::string& path) {
+    object(v, path, {"rate", "depth"});
+    Tremolo tr;
+    tr.rate = number(require(v, "rate", path), field(path, "rate"), {0.0, 200.0, true});
+    tr.depth = number(require(v, "depth", path), field(path, "depth"), {0.0, 1.0});
+    return tr;
+}
+
 // A cutoff (number, note or glide), or {"cutoff": ..., "q": ...}.
-Lowpass lowpass(const json& v, const std::string& path) {
-    Lowpass lp;
+Filter filter(const json& v, const std::string& path) {
+    Filter lp;
     lp.enabled = true;
     if (v.is_object() && v.contains("cutoff")) {
         object(v, path, {"cutoff", "q"});
@@ -199,12 +237,18 @@ void voice_fields(const json& v, const std::string& path, Layer& l) {
     l.volume = opt_number(v, "volume", path, l.volume, {0.0, 10.0});
     if (const json* e = find(v, "envelope")) l.env = envelope(*e, field(path, "envelope"));
     if (const json* vib = find(v, "vibrato")) l.vibrato = vibrato(*vib, field(path, "vibrato"));
-    if (const json* lp = find(v, "lowpass")) l.lowpass = lowpass(*lp, field(path, "lowpass"));
+    if (const json* tr = find(v, "tremolo")) l.tremolo = tremolo(*tr, field(path, "tremolo"));
+    if (const json* lp = find(v, "lowpass")) l.lowpass = filter(*lp, field(path, "lowpass"));
+    if (const json* hp = find(v, "highpass")) l.highpass = filter(*hp, field(path, "highpass"));
 }
 
-Layer layer(const json& v, const std::string& path, std::uint32_t seed) {
+// One layer, or with "repeat" that many copies "every" seconds apart, each
+// "transpose_step" semitones higher and "volume_step" times as loud as the
+// one before (noise copies get seeds of their own so they do not sound identical).
+void layer(const json& v, const std::string& path, std::uint32_t seed, std::vector<Layer>& out) {
     object(v, path, {"wave", "freq", "duty", "duration", "start", "volume", "envelope", "vibrato",
-                     "lowpass", "seed"});
+                     "tremolo", "lowpass", "highpass", "seed", "repeat", "every", "transpose_step",
+                     "volume_step"});
     Layer l;
     voice_fields(v, path, l);
     if (const json* f = find(v, "freq")) {
@@ -215,8 +259,33 @@ Layer layer(const json& v, const std::string& path, std::uint32_t seed) {
     l.duration = number(require(v, "duration", path), field(path, "duration"),
                         {0.0, kMaxSeconds, true});
     l.start = opt_number(v, "start", path, 0.0, {0.0, kMaxSeconds});
-    l.seed = mix_seed(opt_seed(v, path, seed), 0);
-    return l;
+    seed = opt_seed(v, path, seed);
+
+    const int repeat = whole_number(v, "repeat", path, 1, 1000);
+    const json* every = find(v, "every");
+    if (repeat > 1 && !every) fail(field(path, "every"), "missing required field (a repeat needs a spacing)");
+    const double spacing = every ? number(*every, field(path, "every"), {0.0, kMaxSeconds, true}) : 0.0;
+    if (l.start + spacing * (repeat - 1) > kMaxSeconds)
+        fail(field(path, "repeat"), "repeats run past the " + fmt(kMaxSeconds) + " s limit");
+    const double step = std::exp2(opt_number(v, "transpose_step", path, 0.0, {-24.0, 24.0}) / 12.0);
+    const double fade = opt_number(v, "volume_step", path, 1.0, {0.0, 2.0});
+    double ratio = 1.0;
+    double gain = 1.0;
+    for (int k = 0; k < repeat; ++k) {
+        Layer copy = l;
+        copy.start = l.start + spacing * k;
+        copy.seed = mix_seed(seed, static_cast<std::uint32_t>(k));
+        copy.volume *= gain;
+        copy.freq.from *= ratio;
+        copy.freq.to *= ratio;
+        double top = std::max(copy.freq.from, copy.freq.to);
+        for (auto& p : copy.freq.points) top = std::max(top, p.second *= ratio);
+        if (top > 20000.0)
+            fail(field(path, "transpose_step"), "copy " + std::to_string(k) + " rises above 20000 Hz");
+        out.push_back(copy);
+        ratio *= step;
+        gain *= fade;
+    }
 }
 
 // A melody: one voice per note (chords give one per pitch), so release tails
@@ -227,7 +296,7 @@ void track(const json& v, const std::string& path, double default_tempo, std::ui
                      "seed"});
     const std::string ipath = field(path, "instrument");
     const json& inst = require(v, "instrument", path);
-    object(inst, ipath, {"wave", "duty", "volume", "envelope", "vibrato", "lowpass"});
+    object(inst, ipath, {"wave", "duty", "volume", "envelope", "vibrato", "tremolo", "lowpass", "highpass"});
     Layer proto;
     voice_fields(inst, ipath, proto);
 
@@ -244,9 +313,7 @@ void track(const json& v, const std::string& path, double default_tempo, std::ui
     const double ratio = std::exp2(transpose / 12.0);
     seed = opt_seed(v, path, seed);
 
-    if (const json* rp = find(v, "repeat"); rp && !rp->is_number_integer())
-        fail(field(path, "repeat"), "expected a whole number, got " + rp->dump());
-    const int repeat = static_cast<int>(opt_number(v, "repeat", path, 1.0, {1.0, 1000.0}));
+    const int repeat = whole_number(v, "repeat", path, 1, 1000);
 
     const std::string npath = field(path, "notes");
     const json& notes = require(v, "notes", path);
@@ -327,7 +394,7 @@ Recipe recipe_from_json(const json& j) {
     if (const json* ls = find(j, "layers")) {
         if (!ls->is_array()) fail("layers", "expected a list of layers");
         for (std::size_t i = 0; i < ls->size(); ++i)
-            r.layers.push_back(layer((*ls)[i], item("layers", i), mix_seed(seed, static_cast<std::uint32_t>(i))));
+            layer((*ls)[i], item("layers", i), mix_seed(seed, static_cast<std::uint32_t>(i)), r.layers);
     }
     if (const json* ts = find(j, "tracks")) {
         if (!ts->is_array()) fail("tracks", "expected a list of tracks");
@@ -381,13 +448,13 @@ double oscillator(Wave w, double phase, double dt, double duty) {
     return 0.0;
 }
 
-// Topology-preserving state-variable low-pass: stays stable while the cutoff
+// Topology-preserving state-variable filter: stays stable while the cutoff
 // sweeps right up to Nyquist.
 struct Svf {
     double ic1 = 0.0;
     double ic2 = 0.0;
 
-    double process(double in, double cutoff, double q) {
+    double process(double in, double cutoff, double q, bool high) {
         const double fc = std::clamp(cutoff, 10.0, 0.45 * kSr);
         const double g = std::tan(std::numbers::pi * fc / kSr);
         const double k = 1.0 / q;
@@ -399,7 +466,7 @@ struct Svf {
         const double v2 = ic2 + a2 * ic1 + a3 * v3;
         ic1 = 2.0 * v1 - ic1;
         ic2 = 2.0 * v2 - ic2;
-        return v2;
+        return high ? in - k * v1 - v2 : v2;
     }
 };
 
@@ -410,7 +477,8 @@ void render_layer(const Layer& l, std::vector<double>& out, bool wrap) {
     const std::size_t count = l.sample_count();
     double phase = 0.0;
     std::uint32_t rng = l.seed ? l.seed : 1u;
-    Svf filter;
+    Svf low;
+    Svf high;
 
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t at = first + i;
@@ -436,8 +504,15 @@ void render_layer(const Layer& l, std::vector<double>& out, bool wrap) {
             s = oscillator(l.wave, phase, dt, l.duty);
             phase = frac(phase + dt);
         }
-        if (l.lowpass.enabled) s = filter.process(s, l.lowpass.cutoff.at(t, l.duration), l.lowpass.q);
-        out[at] += s * l.env.level(t, l.duration) * l.volume;
+        if (l.lowpass.enabled)
+            s = low.process(s, l.lowpass.cutoff.at(t, l.duration), l.lowpass.q, false);
+        if (l.highpass.enabled)
+            s = high.process(s, l.highpass.cutoff.at(t, l.duration), l.highpass.q, true);
+        double gain = l.env.level(t, l.duration) * l.volume;
+        if (l.tremolo.depth > 0.0)
+            gain *= 1.0 - l.tremolo.depth * 0.5 *
+                              (1.0 - std::cos(2.0 * std::numbers::pi * l.tremolo.rate * t));
+        out[at] += s * gain;
     }
 }
 
@@ -506,24 +581,45 @@ void limit(std::vector<double>& x, double ceiling, bool circular) {
 }  // namespace
 
 double Sweep::at(double t, double gate) const {
+    auto blend = [this](double a, double b, double u) {
+        if (curve == Curve::Exponential && a > 0.0 && b > 0.0) return a * std::pow(b / a, u);
+        return a + (b - a) * u;
+    };
+    if (!points.empty()) {
+        if (t <= points.front().first) return points.front().second;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const auto& [t1, v1] = points[i];
+            if (t < t1) {
+                const auto& [t0, v0] = points[i - 1];
+                return blend(v0, v1, (t - t0) / (t1 - t0));
+            }
+        }
+        return points.back().second;
+    }
     const double span = time > 0.0 ? time : gate;
     const double u = span > 0.0 ? std::clamp(t / span, 0.0, 1.0) : 1.0;
-    if (curve == Curve::Exponential && from > 0.0 && to > 0.0) return from * std::pow(to / from, u);
-    return from + (to - from) * u;
+    return blend(from, to, u);
 }
 
 double Envelope::level(double t, double gate) const {
-    auto held = [this](double x) {
+    // Share of the way still to fall after fraction u of a decay or release:
+    // 1 - u, or an exponential pinned to 1 at the start and 0 at the end.
+    auto remaining = [this](double u) {
+        if (curve == Curve::Linear) return 1.0 - u;
+        constexpr double k = 5.0;
+        return (std::exp(-k * u) - std::exp(-k)) / (1.0 - std::exp(-k));
+    };
+    auto held = [&](double x) {
         if (x < attack) return x / attack;
         x -= attack;
-        if (x < decay) return 1.0 - (1.0 - sustain) * x / decay;
+        if (x < decay) return sustain + (1.0 - sustain) * remaining(x / decay);
         return sustain;
     };
     if (t < 0.0) return 0.0;
     if (t < gate) return held(t);
     const double r = t - gate;
     if (r >= release) return 0.0;
-    return held(gate) * (1.0 - r / release);
+    return held(gate) * remaining(r / release);
 }
 
 std::size_t Layer::sample_count() const {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sfx {
@@ -25,22 +26,28 @@ enum class Curve { Linear, Exponential };
 
 // A value that may glide from `from` to `to`. The glide lasts `time` seconds,
 // or the whole gate of the sound when time <= 0, then holds `to`.
+// With `points` (seconds, value) set instead, it follows that path through
+// every point, holding the first value before it and the last one after.
 struct Sweep {
     double from = 0.0;
     double to = 0.0;
     Curve curve = Curve::Linear;
     double time = 0.0;
+    std::vector<std::pair<double, double>> points{};
 
     static Sweep constant(double v) { return {v, v, Curve::Linear, 0.0}; }
     double at(double t, double gate) const;
 };
 
-// Linear ADSR. `gate` is how long the note is held; the release follows it.
+// ADSR. `gate` is how long the note is held; the release follows it. The
+// attack is always a straight ramp; an exponential curve makes decay and
+// release fall fast then trail off, as struck and plucked things do.
 struct Envelope {
     double attack = 0.005;
     double decay = 0.05;
     double sustain = 0.7;
     double release = 0.05;
+    Curve curve = Curve::Linear;
 
     double level(double t, double gate) const;
 };
@@ -51,7 +58,16 @@ struct Vibrato {
     double delay = 0.0;  // seconds before it starts
 };
 
-struct Lowpass {
+// Level wobble: the gain dips by `depth` (0..1) `rate` times a second,
+// starting from full level.
+struct Tremolo {
+    double rate = 0.0;   // Hz
+    double depth = 0.0;
+};
+
+// A 12 dB/octave low- or high-pass; a layer may have one of each, which
+// together make a band-pass.
+struct Filter {
     bool enabled = false;
     Sweep cutoff;        // Hz
     double q = 0.7071;   // resonance; 0.707 is flat
@@ -67,7 +83,9 @@ struct Layer {
     double start = 0.0;     // seconds
     double duration = 0.1;  // gate in seconds; the release rings on after it
     Vibrato vibrato;
-    Lowpass lowpass;
+    Tremolo tremolo;
+    Filter lowpass;
+    Filter highpass;
     std::uint32_t seed = 1;  // noise only
 
     std::size_t sample_count() const;  // gate + release
