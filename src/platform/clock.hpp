@@ -19,6 +19,14 @@ DateTime FromSeconds(int64_t s);
 std::optional<DateTime> ParseIso(const std::string& text);
 std::string FormatIso(const DateTime& t);
 
+// The two text forms the game stores a date-time in, with English names whatever the locale:
+// "Tuesday, 22 December 2026 21:49:51" and "12/22/2026 21:49:51".
+std::string FormatLongDateTime(const DateTime& t);
+std::string FormatGeneralDateTime(const DateTime& t);
+// Reads either form back, to the second. Nullopt for any other text or an impossible date. The
+// weekday name must be an English one, but it need not match the date: the date fields decide.
+std::optional<DateTime> ParseStoredDateTime(const std::string& text);
+
 class Clock {
 public:
     virtual ~Clock() = default;

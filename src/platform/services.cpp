@@ -24,7 +24,7 @@ void LoggingAds::RequestBannerTop() {
 
 bool IsSafeUrl(const std::string& url) {
     auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
-    if (!(starts("https://") || starts("http://") || starts("market://"))) return false;
+    if (!(starts("https://") || starts("market://"))) return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
     return true;

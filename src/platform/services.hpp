@@ -37,8 +37,8 @@ public:
     virtual bool Open(const std::string& url) = 0;
 };
 
-// Opens with xdg-open through fork/exec (no shell), after checking the address is a plain
-// http(s) or market address.
+// Opens with xdg-open through posix_spawnp (an argument list, no shell), after checking the address
+// is a plain https or market address.
 class SystemUrlOpener : public UrlOpener {
 public:
     explicit SystemUrlOpener(Log& log) : log_(log) {}
@@ -55,6 +55,7 @@ public:
     std::vector<std::string> opened;
 };
 
+// An https:// or market:// address with no spaces, quotes or control characters.
 bool IsSafeUrl(const std::string& url);
 
 }  // namespace plat

@@ -71,6 +71,69 @@ TEST(CoreClock, SecondsAndDatesConvertBothWays) {
     }
 }
 
+TEST(CoreClock, StoredTextFormsReadBackToTheSecond) {
+    DateTime t{2026, 12, 22, 21, 49, 51};
+    EXPECT_EQ(plat::FormatLongDateTime(t), "Tuesday, 22 December 2026 21:49:51");
+    EXPECT_EQ(plat::FormatGeneralDateTime(t), "12/22/2026 21:49:51");
+    EXPECT_EQ(plat::FormatLongDateTime(DateTime{1970, 1, 1, 0, 0, 0}), "Thursday, 01 January 1970 00:00:00");
+    EXPECT_EQ(plat::FormatLongDateTime(DateTime{1969, 12, 31, 23, 59, 59}), "Wednesday, 31 December 1969 23:59:59");
+    // Every 1 d 3 h 1 min 7 s over a century and more: every weekday, month and hour.
+    for (int64_t s = -86400 * 365; s < int64_t(86400) * 365 * 110; s += 97267) {
+        DateTime d = plat::FromSeconds(s);
+        ASSERT_EQ(plat::ParseStoredDateTime(plat::FormatLongDateTime(d)), d) << plat::FormatLongDateTime(d);
+        ASSERT_EQ(plat::ParseStoredDateTime(plat::FormatGeneralDateTime(d)), d) << plat::FormatGeneralDateTime(d);
+    }
+}
+
+TEST(CoreClock, StoredTextThatCannotBeReadIsReportedSo) {
+    struct Row {
+        std::string text;
+        bool valid;
+    } rows[] = {
+        {"Tuesday, 22 December 2026 21:49:51", true},
+        {"Monday, 22 December 2026 21:49:51", true},  // any weekday name: the date fields decide
+        {"Someday, 22 December 2026 21:49:51", false},
+        {"tuesday, 22 December 2026 21:49:51", false},
+        {"Tuesday 22 December 2026 21:49:51", false},
+        {"Tuesday, 22 Decembre 2026 21:49:51", false},
+        {"Tuesday, 22 Dec 2026 21:49:51", false},
+        {"Tuesday, 2 December 2026 21:49:51", false},
+        {"Tuesday, 22 December 26 21:49:51", false},
+        {"Tuesday, 22 December 2026 21:49", false},
+        {"Tuesday, 22 December 2026 21:49:51 ", false},
+        {"Tuesday, 22 December 2026 21:49:51.5", false},
+        {"Tuesday, 22 December 2026", false},
+        {"Tuesday,", false},
+        {"Thursday, 31 April 2026 10:00:00", false},
+        {"Sunday, 29 February 2026 10:00:00", false},
+        {"Thursday, 29 February 2024 10:00:00", true},
+        {"Friday, 00 May 2026 10:00:00", false},
+        {"Friday, 01 May 0000 10:00:00", false},
+        {"12/22/2026 21:49:51", true},
+        {"02/29/2024 00:00:00", true},
+        {"02/29/2023 00:00:00", false},
+        {"04/31/2026 00:00:00", false},
+        {"13/01/2026 00:00:00", false},
+        {"00/10/2026 00:00:00", false},
+        {"12/32/2026 00:00:00", false},
+        {"12/22/2026 24:00:00", false},
+        {"12/22/2026 23:60:00", false},
+        {"12/22/2026 23:59:60", false},
+        {"12/22/2026 -1:59:59", false},
+        {"12/22/2026 21:49:51x", false},
+        {"x12/22/2026 21:49:51", false},
+        {"12/22/2026T21:49:51", false},
+        {"12-22-2026 21:49:51", false},
+        {"1/2/2026 21:49:51", false},
+        {"12/22/2026", false},
+        {"2026-12-22T21:49:51", false},
+        {std::string("12/22/2026 21:49:51\0", 20), false},
+        {"", false},
+    };
+    for (auto& r : rows) EXPECT_EQ(plat::ParseStoredDateTime(r.text).has_value(), r.valid) << '"' << r.text << '"';
+    EXPECT_EQ(plat::ParseStoredDateTime("Monday, 22 December 2026 21:49:51"), (DateTime{2026, 12, 22, 21, 49, 51}));
+}
+
 TEST(CoreClock, ManualClockAdvancesByWholeAndPartSeconds) {
     plat::ManualClock c(DateTime{2026, 2, 28, 23, 59, 59});
     c.Advance(0.6);
