@@ -4,8 +4,9 @@
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "core/scene_flow.hpp"
-#include "map/rate.hpp"
+#include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/particles.hpp"
@@ -32,14 +33,16 @@ void RegisterAllTypes() {
     core::RegisterSceneFlowTypes();
     core::RegisterMenuTypes();
     sound::RegisterSoundTypes();
-    map::RegisterRateTypes();
+    ward::RegisterWardTypes();
+    map::RegisterMapTypes();
 }
 
 void ResetGameState() {
     core::GlobalVariables::ResetShared();
     core::NavigationButtons::hospitalsHolder = nullptr;
     sound::SoundManager::ResetShared();
-    map::Rate::ResetShared();
+    ward::ResetWardState();
+    map::ResetMapState();
 }
 
 }  // namespace app

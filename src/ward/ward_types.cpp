@@ -1,0 +1,9 @@
+#include "ward/ward_types.hpp"
+
+namespace ward {
+
+void RegisterWardTypes() {}
+
+void ResetWardState() {}
+
+}  // namespace ward
