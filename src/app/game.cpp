@@ -40,10 +40,14 @@ Game::Game(const Options& options) : options_(options) {
         systemClock_ = std::make_unique<plat::SystemClock>();
     }
     ads_ = std::make_unique<plat::LoggingAds>(log_);
-    if (options_.headless)
-        url_ = std::make_unique<plat::RecordingUrlOpener>();
-    else
+    // A script never opens a browser, not even one shown in a window: it records the address.
+    if (options_.headless || !options_.script.empty()) {
+        auto rec = std::make_unique<plat::RecordingUrlOpener>();
+        recordingUrl_ = rec.get();
+        url_ = std::move(rec);
+    } else {
         url_ = std::make_unique<plat::SystemUrlOpener>(log_);
+    }
     sceneData_ = std::make_unique<eng::SceneData>(AssetRoot());
 }
 
@@ -75,6 +79,7 @@ bool Game::OpenDevice() {
 bool Game::Launch() {
     ++launches_;
     ResetGameState();
+    log_.SetEnabled(true);
     eng::Services s;
     s.device = device_.get();
     s.store = store_.get();

@@ -46,6 +46,8 @@ public:
     plat::Store& store() { return *store_; }
     plat::ManualClock* manualClock() { return manualClock_.get(); }
     plat::LoggingAds& ads() { return *ads_; }
+    // Addresses opened so far; null when a real opener is in use.
+    const plat::RecordingUrlOpener* recordedUrls() const { return recordingUrl_; }
     plat::Device& device() { return *device_; }
     plat::HeadlessDevice* headless() { return headless_; }
     std::vector<std::string>& cues() { return cues_; }
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<plat::Clock> systemClock_;
     std::unique_ptr<plat::LoggingAds> ads_;
     std::unique_ptr<plat::UrlOpener> url_;
+    plat::RecordingUrlOpener* recordingUrl_ = nullptr;
     std::unique_ptr<plat::Device> device_;
     plat::HeadlessDevice* headless_ = nullptr;
     plat::SdlDevice* sdl_ = nullptr;

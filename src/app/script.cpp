@@ -99,7 +99,7 @@ const Shape kShapes[] = {
     {"print", 1, 1, "print TARGET"},
     {"tree", 1, 1, "tree TARGET"},
     {"store", 0, 0, "store"},
-    {"expect", 2, 4, "expect scene|active|inactive|fill|text|store|played|ads ..."},
+    {"expect", 2, 4, "expect scene|active|inactive|fill|text|store|played|ads|opened ..."},
     {"screenshot", 1, 1, "screenshot FILE"},
 };
 
@@ -147,6 +147,7 @@ std::string Escape(const std::string& s) {
 
 ScriptRunner::ScriptRunner(Game& game, std::ostream& out, std::ostream& err) : game_(game), out_(out), err_(err) {
     interstitialsAtStart_ = game_.ads().interstitials();
+    if (auto* u = game_.recordedUrls()) urlsAtStart_ = u->opened.size();
     cuesAtStart_ = game_.cues().size();
 }
 
@@ -538,6 +539,23 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             int seen = game_.ads().interstitials() - interstitialsAtStart_;
             if (seen != n)
                 return Fail(lineNo, "expected " + std::to_string(n) + " interstitial requests, saw " + std::to_string(seen));
+            return 0;
+        }
+        if (what == "opened") {
+            if ((rc = needArgs(2, 3, "expect opened N [ADDRESS]"))) return rc;
+            long long n;
+            if (!ParseInt(w[2], n)) return Bad(lineNo, "usage: expect opened N [ADDRESS]");
+            const auto* rec = game_.recordedUrls();
+            std::vector<std::string> seen;
+            if (rec) seen.assign(rec->opened.begin() + long(urlsAtStart_), rec->opened.end());
+            std::string list;
+            for (auto& u : seen) list += " " + u;
+            if (static_cast<long long>(seen.size()) != n)
+                return Fail(lineNo, "expected " + std::to_string(n) + " addresses opened, saw " +
+                                        std::to_string(seen.size()) + ":" + (list.empty() ? " none" : list));
+            if (w.size() > 3 && (seen.empty() || seen.back() != Unquote(w[3])))
+                return Fail(lineNo, "expected the last address opened to be " + Unquote(w[3]) + ", saw:" +
+                                        (list.empty() ? " none" : list));
             return 0;
         }
         return Bad(lineNo, "expect: unknown check \"" + what + "\"");

@@ -49,6 +49,7 @@ private:
     // What the held pointer pressed, for dragto; empty once it is gone (or its world is).
     eng::Ref<eng::Object> pressed_;
     int interstitialsAtStart_ = 0;
+    size_t urlsAtStart_ = 0;
     size_t cuesAtStart_ = 0;
 };
 

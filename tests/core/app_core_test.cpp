@@ -1,0 +1,331 @@
+// The app core on the real scenes: launch state, splash timing, pop-ups and the back key, the sound
+// switches and music, and the rate prompt.
+#include <gtest/gtest.h>
+
+#include "core/global_variables.hpp"
+#include "core/menu.hpp"
+#include "core/scene_flow.hpp"
+#include "engine/audio_source.hpp"
+#include "engine/ui.hpp"
+#include "game_rig.hpp"
+#include "map/rate.hpp"
+#include "platform/store.hpp"
+#include "sound/sound_manager.hpp"
+
+using coretest::GameRig;
+using core::GlobalVariables;
+
+namespace {
+
+const char* kSettings = "Canvas/PopUps/PopUpSettings";
+const char* kRate = "Canvas/PopUps/PopUpRate";
+const char* kMessage = "Canvas/PopUps/PopUpMessage";
+
+core::MenuManager* Manager(GameRig& rig) { return rig.Get<core::MenuManager>("Canvas"); }
+
+// Opens the settings pop-up and presses one of its switches.
+void PressSwitch(GameRig& rig, const std::string& button) {
+    rig.Click("Canvas/MainMenu/SettingsButton");
+    rig.Seconds(0.5f);
+    rig.Click(std::string(kSettings) + "/AnimationHolder/Body/" + button);
+}
+
+bool ImageOn(GameRig& rig, const std::string& target) {
+    auto* img = rig.Get<eng::Image>(target);
+    return img && img->enabled();
+}
+
+std::string StarPath(int i) {
+    return std::string(kRate) + "/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG" + std::to_string(i) +
+           "/Star" + std::to_string(i);
+}
+
+}  // namespace
+
+TEST(AppGameState, FirstLaunchCreatesEveryKeyWithItsDefault) {
+    GameRig rig;
+    rig.Frames(1);
+    plat::Store& s = rig.store();
+    EXPECT_EQ(s.GetInt("StarsNumber"), 0);
+    EXPECT_TRUE(s.Has("StarsNumber"));
+    for (int h = 2; h <= 8; ++h) {
+        EXPECT_TRUE(s.Has(core::UnlockAnimationKey(h))) << h;
+        EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(h)), 0);
+        EXPECT_EQ(s.GetString(core::UnlockMarkerKey(h)), "0");
+    }
+    EXPECT_EQ(GlobalVariables::numberOfStars, 0);
+    EXPECT_EQ(GlobalVariables::selectedHospital, 1);
+    EXPECT_EQ(GlobalVariables::lastPlayedGame, 1000);
+    EXPECT_EQ(GlobalVariables::applicationID, "com.quorvel.tillomed");
+    EXPECT_EQ(GlobalVariables::Requirement(2), 5);
+    EXPECT_EQ(GlobalVariables::Requirement(8), 140);
+    EXPECT_EQ(s.GetInt("SoundOn"), 1);
+    EXPECT_EQ(s.GetInt("MusicOn"), 1);
+}
+
+TEST(AppGameState, LaterLaunchKeepsStoredValuesAndMarkersMustMatchTheirHospital) {
+    GameRig rig;
+    plat::Store& s = rig.store();
+    s.SetInt("StarsNumber", 42);
+    s.SetString(core::UnlockMarkerKey(2), core::UnlockMarker(2));
+    s.SetString(core::UnlockMarkerKey(3), core::UnlockMarker(4));  // another hospital's marker
+    s.SetInt(core::UnlockAnimationKey(2), 7);
+    rig.Restart();
+    EXPECT_EQ(GlobalVariables::numberOfStars, 42);
+    EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(2)), 7);
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 1));
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 3));
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 4));
+    // The seven markers are distinct and none is "0".
+    for (int a = 2; a <= 8; ++a) {
+        EXPECT_NE(core::UnlockMarker(a), "0");
+        for (int b = a + 1; b <= 8; ++b) EXPECT_NE(core::UnlockMarker(a), core::UnlockMarker(b));
+    }
+}
+
+TEST(AppGameState, UnlocksFollowTheRequirements) {
+    GameRig rig;
+    plat::Store& s = rig.store();
+    core::StoreUnlocksFor(s, 24);
+    for (int h = 2; h <= 8; ++h) EXPECT_EQ(core::IsHospitalUnlocked(s, h), h <= 3) << h;
+    core::StoreUnlocksFor(s, 140);
+    for (int h = 2; h <= 8; ++h) EXPECT_TRUE(core::IsHospitalUnlocked(s, h)) << h;
+}
+
+TEST(AppGameState, DisableLogSilencesEveryLaterLine) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* gv = GlobalVariables::globalVariables.get();
+    ASSERT_TRUE(gv);
+    gv->DisableLog("");
+    rig.game().log().ClearCaptured();
+    rig.Click("Canvas/MainMenu/SettingsButton");  // would log pop-up and menu lines
+    rig.Seconds(0.5f);
+    for (auto& l : rig.game().log().captured())
+        EXPECT_TRUE(l.rfind("warning:", 0) == 0 || l.rfind("error:", 0) == 0) << l;
+}
+
+TEST(AppSplash, LoadsTheMainMenuOneStepAfterTheBarIsFull) {
+    GameRig rig;
+    auto* bar = rig.Get<eng::Image>("Canvas/ProgressBarBack/ProgressBar");
+    ASSERT_TRUE(bar);
+    double full = -1, loaded = -1;
+    for (int i = 0; i < 200 && loaded < 0; ++i) {
+        rig.Frames(1);
+        if (rig.world().currentSceneName() == "MainScene") {
+            loaded = rig.world().time();
+        } else if (full < 0 && bar->fillAmount >= 1.0f) {
+            full = rig.world().time();
+        }
+    }
+    ASSERT_GT(full, 0);
+    ASSERT_GT(loaded, 0);
+    EXPECT_GE(full, 0.95 - 1e-3);
+    EXPECT_GE(loaded - full, 0.05 - 1e-3);  // one more wait after the 20th addition
+    EXPECT_LT(loaded, 1.2);
+    EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 1);
+}
+
+TEST(AppPopUps, BackClosesOnlyAFullyOpenedPopUp) {
+    GameRig rig;
+    rig.ToMainMenu();
+    rig.Click("Canvas/MainMenu/SettingsButton");
+    rig.Seconds(1.0f);
+    rig.Back();
+    rig.Seconds(1.5f);
+    EXPECT_TRUE(rig.Find(kSettings)->activeSelf()) << "back 1 s after opening must do nothing";
+    auto* mm = Manager(rig);
+    EXPECT_TRUE(mm->popupFullyOpened);
+    rig.Back();
+    rig.Frames(2);
+    EXPECT_TRUE(rig.Find(kSettings)->activeSelf()) << "closing takes 1.2 s";
+    rig.Seconds(1.25f);
+    EXPECT_FALSE(rig.Find(kSettings)->activeSelf());
+    EXPECT_FALSE(mm->popupOpened);
+    EXPECT_FALSE(mm->popupFullyOpened);
+}
+
+TEST(AppPopUps, OnlyTheMessagePopUpOpensOverAnother) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* mm = Manager(rig);
+    mm->ShowPopUpMenu(rig.Find(kSettings));
+    rig.Seconds(0.3f);
+    mm->ShowPopUpDialog("Hello", "A message");
+    rig.Frames(1);
+    EXPECT_TRUE(rig.Find(kMessage)->activeSelf());
+    EXPECT_EQ(mm->currentPopUpMenu.get(), rig.Find(kMessage)->Get<core::Menu>());
+    EXPECT_EQ(rig.Get<eng::Text>(std::string(kMessage) + "/AnimationHolder/Body/HeaderHolder/TextHeader")->text, "Hello");
+    mm->ShowPopUpMenu(rig.Find(kRate));
+    rig.Frames(1);
+    EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+}
+
+TEST(AppPopUps, ShowingTheCurrentScreenShowsItAgain) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* mm = Manager(rig);
+    eng::Object* menu = rig.Find("Canvas/MainMenu");
+    mm->ShowMenu(menu);
+    EXPECT_TRUE(menu->activeSelf());
+    EXPECT_TRUE(menu->Get<core::Menu>()->IsOpen());
+}
+
+TEST(AppPopUps, RatePromptAtStartLeavesTheFlagsClear) {
+    GameRig rig;
+    rig.store().SetInt("appStartedNumber", 4);
+    rig.Restart();
+    rig.ToMainMenu();
+    auto* mm = Manager(rig);
+    EXPECT_TRUE(rig.Find(kRate)->activeSelf());
+    EXPECT_FALSE(mm->popupOpened);
+    rig.Seconds(1.5f);
+    EXPECT_FALSE(mm->popupFullyOpened);
+    rig.Back();
+    rig.Seconds(1.5f);
+    EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "the back key does not close it";
+    mm->ShowPopUpMenu(rig.Find(kSettings));
+    rig.Frames(1);
+    EXPECT_TRUE(rig.Find(kSettings)->activeSelf()) << "another pop-up is not refused";
+}
+
+TEST(AppBackKey, QuitsOnTheMapAndOpensTheBackPopUpInTheWard) {
+    GameRig rig;
+    rig.ToMainMenu();
+    rig.Click("Canvas/MainMenu/PlayButton");
+    rig.Seconds(2.6f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), core::kHospitalMapNumber);
+    rig.Click("Hospital1//PlayButton");
+    rig.Seconds(2.6f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), core::kWardNumber);
+    auto* mm = Manager(rig);
+    ASSERT_GT(mm->disabledObjects.size(), 2u);
+    eng::Object* backPopUp = mm->disabledObjects[2].get();
+    ASSERT_TRUE(backPopUp);
+    EXPECT_FALSE(backPopUp->activeSelf());
+    rig.Back();
+    rig.Frames(1);
+    EXPECT_TRUE(backPopUp->activeSelf());
+    EXPECT_FALSE(rig.world().quitRequested());
+
+    rig.Click("BackButton");
+    rig.Seconds(2.6f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), core::kHospitalMapNumber);
+    rig.Back();
+    rig.Frames(1);
+    EXPECT_TRUE(rig.world().quitRequested());
+}
+
+TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* sm = sound::SoundManager::Instance();
+    ASSERT_TRUE(sm);
+    PressSwitch(rig, "SoundButton");
+    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
+    EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
+    auto clicks = [&] {
+        int n = 0;
+        for (auto& c : rig.game().cues()) n += c == "Play_ButtonClick";
+        return n;
+    };
+    EXPECT_EQ(clicks(), 0) << "switching off plays nothing";
+    sm->PlayBandageSound();
+    EXPECT_TRUE(sm->bandage->mute);
+    EXPECT_TRUE(sm->bandage->IsPlaying());
+    sm->StopBandageSound();
+
+    // The switch survives a launch and is applied when a screen with the switches starts.
+    rig.Restart();
+    rig.ToMainMenu();
+    sm = sound::SoundManager::Instance();
+    ASSERT_TRUE(sm);
+    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_TRUE(sm->bandage->mute);
+    EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
+    PressSwitch(rig, "SoundButton");
+    EXPECT_FALSE(sm->bandage->mute);
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_FALSE(ImageOn(rig, "SoundOnOff"));
+}
+
+TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* sm = sound::SoundManager::Instance();
+    ASSERT_TRUE(sm);
+    EXPECT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
+    PressSwitch(rig, "MusicButton");
+    EXPECT_EQ(sound::SoundManager::musicOn, 0);
+    EXPECT_TRUE(sm->menuMusic->mute);
+
+    // Scene 4 starts the gameplay music, muted while music is off; switching on unmutes it in place.
+    rig.Get<core::NavigationButtons>("Canvas/MainMenu/PlayButton")->GoBackToMiniGameSelect();
+    rig.Frames(2);
+    ASSERT_EQ(rig.world().currentSceneNumber(), 4);
+    EXPECT_FALSE(sm->menuMusic->IsPlaying());
+    EXPECT_TRUE(sm->gameplayMusic->IsPlaying());
+    EXPECT_TRUE(sm->gameplayMusic->mute);
+    sm->Stop_GameplayMusic();  // does nothing while music is off
+    rig.Frames(3);
+    EXPECT_FLOAT_EQ(sm->gameplayMusic->volume, 0.5f);
+    sm->TurnOnMusic();
+    sound::SoundManager::musicOn = 1;
+    EXPECT_FALSE(sm->gameplayMusic->mute);
+    EXPECT_TRUE(sm->gameplayMusic->IsPlaying());
+
+    // The fade takes volume / step frames, then stops and restores the volume.
+    sm->gameplayMusic->SetVolume(1.0f);
+    sm->Stop_GameplayMusic();
+    rig.Frames(150);
+    EXPECT_TRUE(sm->gameplayMusic->IsPlaying());
+    EXPECT_LT(sm->gameplayMusic->volume, 0.5f);
+    rig.Frames(60);
+    EXPECT_FALSE(sm->gameplayMusic->IsPlaying());
+    EXPECT_FLOAT_EQ(sm->gameplayMusic->volume, 1.0f);
+}
+
+TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
+    GameRig rig;
+    rig.store().SetInt("appStartedNumber", 4);
+    rig.Restart();
+    rig.ToMainMenu();
+    auto* rate = rig.Get<map::Rate>(kRate);
+    ASSERT_TRUE(rate);
+    rate->RateClicked(3);
+    rate->RateClicked(5);  // a second press changes nothing
+    rig.Frames(1);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= 3) << i;
+    EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    EXPECT_EQ(map::Rate::alreadyRated, 1);
+    rig.Seconds(0.5f + 1.3f);
+    EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+    EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
+}
+
+TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
+    {
+        GameRig rig;
+        rig.store().SetInt("appStartedNumber", 4);
+        rig.Restart();
+        rig.ToMainMenu();
+        auto* rate = rig.Get<map::Rate>(kRate);
+        ASSERT_TRUE(rate);
+        rate->RateClicked(5);
+        rig.Seconds(2.5f);
+        auto& opened = rig.game().recordedUrls()->opened;
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_NE(opened[0].find("com.quorvel.tillomed"), std::string::npos);
+        EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
+    }
+    {
+        GameRig rig;
+        rig.store().SetInt("appStartedNumber", 4);
+        rig.Restart();
+        rig.ToMainMenu();
+        rig.Get<map::Rate>(kRate)->NoThanks();
+        EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    }
+}
