@@ -9,6 +9,7 @@
 #include "engine/trigger.hpp"
 #include "engine/view.hpp"
 #include "platform/device.hpp"
+#include "platform/store.hpp"
 #include "platform/log.hpp"
 
 namespace eng {
@@ -714,6 +715,8 @@ void World::Pause() {
     if (paused_) return;
     paused_ = true;
     ForEachActive("OnPause", 0, [](Component& c) { c.OnPause(); });
+    // A phone may end an app in the background without a quit: what the game wrote is kept now.
+    if (services_.store) services_.store->Save();
 }
 
 void World::Resume() {

@@ -93,6 +93,17 @@ TEST(AppGameState, UnlocksFollowTheRequirements) {
     for (int h = 2; h <= 8; ++h) EXPECT_TRUE(core::IsHospitalUnlocked(s, h)) << h;
 }
 
+TEST(AppGameState, GoingToTheBackgroundSavesWhatTheGameWrote) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* mem = dynamic_cast<plat::MemoryStore*>(&rig.store());
+    ASSERT_TRUE(mem);
+    int before = mem->saves();
+    rig.world().device()->Inject({plat::DeviceEvent::Kind::Pause});
+    rig.Frames(1);
+    EXPECT_EQ(mem->saves(), before + 1);
+}
+
 TEST(AppGameState, DisableLogSilencesEveryLaterLine) {
     GameRig rig;
     rig.ToMainMenu();
