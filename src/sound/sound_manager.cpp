@@ -1,6 +1,7 @@
 #include "sound/sound_manager.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
@@ -34,8 +35,14 @@ void SoundManager::OnStart() {
     forceTurnOff = false;
     world().KeepAcrossLoads(object());
     plat::Store& store = world().store();
-    if (store.Has("SoundOn")) {
-        musicOn = store.GetInt("MusicOn");
+    // A switch stored as something other than a whole number is damage, not a choice the player
+    // made: it counts as absent, and so does a missing music switch beside a stored sound switch.
+    auto storedInt = [&](const char* key) {
+        auto v = store.Read(key);
+        return v && std::holds_alternative<int>(*v);
+    };
+    if (storedInt("SoundOn")) {
+        musicOn = storedInt("MusicOn") ? store.GetInt("MusicOn") : 1;
         soundOn = store.GetInt("SoundOn");
     } else {
         store.SetInt("SoundOn", 1);

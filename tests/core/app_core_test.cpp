@@ -2,6 +2,8 @@
 // switches and music, and the rate prompt.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "core/scene_flow.hpp"
@@ -226,6 +228,31 @@ TEST(AppBackKey, QuitsOnTheMapAndOpensTheBackPopUpInTheWard) {
     rig.Back();
     rig.Frames(1);
     EXPECT_TRUE(rig.world().quitRequested());
+}
+
+TEST(AppSound, SwitchesReadFromTheStoreFallBackToOnWhenDamaged) {
+    struct Case {
+        const char* name;
+        std::function<void(plat::Store&)> setup;
+        int sound, music;
+    };
+    const Case cases[] = {
+        {"absent", [](plat::Store&) {}, 1, 1},
+        {"both stored", [](plat::Store& s) { s.SetInt("SoundOn", 0); s.SetInt("MusicOn", 1); }, 0, 1},
+        {"music off", [](plat::Store& s) { s.SetInt("SoundOn", 1); s.SetInt("MusicOn", 0); }, 1, 0},
+        {"sound as text", [](plat::Store& s) { s.SetString("SoundOn", "0"); s.SetInt("MusicOn", 0); }, 1, 1},
+        {"music missing", [](plat::Store& s) { s.SetInt("SoundOn", 0); }, 0, 1},
+        {"music as float", [](plat::Store& s) { s.SetInt("SoundOn", 1); s.SetFloat("MusicOn", 0.0f); }, 1, 1},
+    };
+    for (const auto& c : cases) {
+        GameRig rig;
+        rig.store().DeleteAll();
+        c.setup(rig.store());
+        rig.Restart();
+        rig.Frames(1);
+        EXPECT_EQ(sound::SoundManager::soundOn, c.sound) << c.name;
+        EXPECT_EQ(sound::SoundManager::musicOn, c.music) << c.name;
+    }
 }
 
 TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
