@@ -6,6 +6,7 @@
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/tool_types.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -34,6 +35,7 @@ void RegisterAllTypes() {
     core::RegisterMenuTypes();
     sound::RegisterSoundTypes();
     ward::RegisterWardTypes();
+    tools::RegisterToolTypes();
     map::RegisterMapTypes();
 }
 
@@ -42,6 +44,7 @@ void ResetGameState() {
     core::NavigationButtons::hospitalsHolder = nullptr;
     sound::SoundManager::ResetShared();
     ward::ResetWardState();
+    tools::ResetToolState();
     map::ResetMapState();
 }
 

@@ -1,0 +1,42 @@
+// Tools that cure by being brought onto a place of the patient: they snap there with a sparkle,
+// play their effect and end the item after a short pause. The needle instead hands the wound that
+// is to be sewn to the ward.
+#pragma once
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace tools {
+
+class DragItemToAppropriatePlace : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Object>> placesToDragItem;
+    bool justDropItem = true;
+    // Places copied from a tool template cannot point into the patient: when placesToDragItem is
+    // empty, the place named here is looked up on the tool's own patient at start.
+    std::string placeName;
+
+    void OnStart() override;
+    void OnContactBegin(eng::Object& other) override;
+
+    void StartDraggAndDropGame();
+    bool IsElementInArray(const eng::Object* element) const;
+    void GoToAppropriatePosition(eng::Vec3 target);
+    void WaitUntilFinishedUsingItem();
+    void TurnOffBandageSound();
+
+    std::vector<std::string> Check() const;
+
+private:
+    void FindPlaces();
+    eng::Object* FirstPlace() const { return placesToDragItem.empty() ? nullptr : placesToDragItem[0].get(); }
+    eng::Sequence StartDragAndDropGameCoroutine();
+    eng::Sequence GoToAppropriatePositionCoroutine(eng::Vec3 target);
+    eng::Sequence WaitUntilFinishedUsingItemCoroutine();
+    eng::Sequence TurnOffBandageSoundCoroutine();
+    friend class ItemDragScritp;
+};
+
+}  // namespace tools

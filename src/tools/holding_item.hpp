@@ -1,0 +1,55 @@
+// Tools that cure by being held over a spot for a while: a per-spot timer runs while the held
+// tool overlaps its spot, the items bar shows the progress, and the tool plays its effect while it
+// works.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace tools {
+
+class HoldingItemOverItem : public eng::Component {
+public:
+    float neededTime = 3;
+    float progressBarFillingSpeed = 0;
+    float holdingTimeItemOne = 0, holdingTimeItemTwo = 0, holdingTimeItemThree = 0, holdingTimeItemFour = 0,
+          holdingTimeItemFive = 0;
+    bool item1Done = false, item2Done = false, item3Done = false, item4Done = false, item5Done = false;
+    std::vector<eng::Ref<eng::Object>> wounds;
+    bool droppingStarted = false;
+    // Wounds copied from a tool template cannot point into the patient: when wounds is empty, the
+    // patient's descendants with these names are looked up at start, in this order.
+    std::vector<std::string> woundNames;
+
+    void OnStart() override;
+    void OnContactBegin(eng::Object& other) override;
+    void OnContactStay(eng::Object& other) override;
+    void OnContactEnd(eng::Object& other) override;
+    void OnAfterFrame() override;
+
+    void HoldingItemStartGame();
+    // Spot k (0-based) as the arrays of five it is made of.
+    float& holdingTime(int k);
+    bool& done(int k);
+    bool IsDone(int k) const { return const_cast<HoldingItemOverItem*>(this)->done(k); }
+
+    std::vector<std::string> Check() const;
+
+private:
+    eng::Sequence HoldingItemStartGameCoroutine();
+    void FindWounds();
+    void Add(float& time);
+    float SumOfTimes();
+    void ShowOnBar(float value);
+    void CountSingleSpot(eng::Object& other);
+    void CountWounds(eng::Object& other);
+    void CountTwoSpots(eng::Object& other);
+    void HealWound(int k, int n);
+    void StopWorking();
+    bool Held() const;
+};
+
+}  // namespace tools

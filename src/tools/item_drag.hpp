@@ -1,0 +1,53 @@
+// The drag component of every treatment tool: pulls the tool towards the finger while it is held,
+// glides it home while it is not, shows the target highlight of the tool's ailment while it is
+// pressed, and publishes whether it is held.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace eng {
+class Image;
+}
+
+namespace tools {
+
+class ItemDragScritp : public eng::Component {
+public:
+    float draggingSpeed = 10;     // interpolation rate per second; 0 freezes the tool
+    bool isHoldingItem = false;
+    eng::Vec3 startPosition;      // rest position (world); x and y are used
+    eng::Vec3 offsetVector;       // screen pixels added to the finger while dragging
+    bool returnToStartPosition = true;
+    // A tool that belongs to a patient cannot know its rest position in world units: the patient
+    // moves between screens and the screen's shape stretches the canvas. When set, the rest position
+    // is kept relative to the patient (where the tool was placed) and startPosition follows it.
+    bool returnToPlaceOnPatient = false;
+
+    // Set by the magic potion game: a potion cannot be picked up while one is being poured.
+    static inline std::function<bool()> potionPouring;
+
+    void OnCreate() override;
+    void OnPointerPress(const eng::PointerEvent&) override;
+    void OnPointerDragBegin(const eng::PointerEvent&) override {}
+    void OnPointerDrag(const eng::PointerEvent& ev) override;
+    void OnPointerRelease(const eng::PointerEvent&) override { Release(); }
+    void OnAfterFrame() override;
+    void OnPause() override { Release(); }
+    void OnResume() override { Release(); }
+
+    void SetStartPosition();
+    // The finger is lifted, or the app left the foreground.
+    void Release();
+    void DragTo(eng::Vec2 screen);
+
+private:
+    std::vector<eng::Image*> Highlights(bool onPress) const;
+    eng::Vec3 restLocal_;         // rest position in the patient's space
+    eng::Ref<eng::Object> restFrame_;
+};
+
+}  // namespace tools

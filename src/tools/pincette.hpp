@@ -1,0 +1,62 @@
+// Tweezers and clamp: pick a thorn (or creature) into the tip, put it away in the put-away area,
+// or let it go back to where it was. Four put away end the item.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace sound {
+class SoundManager;
+}
+
+namespace tools {
+
+class ThornScrpt : public eng::Component {
+public:
+    bool thornRemoved = false;
+    eng::Vec3 startingPosition;
+    float movingSpeed = 0.3f;  // world units per step on a 96-dpi screen
+
+    void SetThornAtTheBegining();
+    void ReturnToStartPosition();
+
+private:
+    eng::Sequence ReturnToStartingPositionCoroutine();
+};
+
+class PincetteItem : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Object>> thorns;
+    std::vector<eng::Ref<eng::Object>> removedThorns;
+    eng::Ref<eng::Object> pickedObjectHolder;
+    int thornsRemoved = 0;
+    bool holdingThorn = false;
+    // Template copies cannot point into the patient: when thorns or removedThorns are empty, the
+    // patient's objects with these names are gathered at start (the slots are the area's children).
+    std::string thornName;
+    std::string areaName;
+
+    void OnStart() override;
+    void OnContactBegin(eng::Object& other) override;
+    void OnPointerRelease(const eng::PointerEvent&) override { DropItem(); }
+    void OnPause() override { DropItem(); }
+    void OnResume() override { DropItem(); }
+
+    void StartPinceteAndThornsGame();
+    void DropItem();
+    void TurnOffColliderForTimeDelay();
+
+    std::vector<std::string> Check() const;
+
+private:
+    void FindThorns();
+    bool Pick(eng::Object& other, const char* thing, const char* tool, void (sound::SoundManager::*cue)());
+    bool PutAway(eng::Object& other, const char* area, bool fullOnFourth);
+    eng::Sequence StartPinceteAntthornsGameCoroutine();
+    eng::Sequence TurnOffColliderCoroutine();
+};
+
+}  // namespace tools

@@ -1,0 +1,36 @@
+// The shaver and the tick spray: each mark they work on counts its own progress while the tool
+// touches it; a shaved wound fills half of the items bar, a sprayed tick a fifth.
+#pragma once
+#include "engine/component.hpp"
+
+namespace tools {
+
+class ShawingItem : public eng::Component {
+public:
+    void StartShawingWoundsGame();
+
+private:
+    eng::Sequence StartShawingWoundsGameCoroutine();
+};
+
+class ShawingWound : public eng::Component {
+public:
+    float percentageShawed = 0;
+    float shawingSpeed = 1;  // progress per second of contact
+
+    void OnCreate() override { percentageShawed = 0; }
+    void OnContactBegin(eng::Object& other) override;
+    void OnContactStay(eng::Object& other) override;
+    void OnContactEnd(eng::Object& other) override;
+
+    void ShowShawedPart();
+
+private:
+    bool IsWound() const;
+    bool IsTick() const;
+    eng::Sequence ShowShawedPartCoroutine();
+    eng::Sequence StopSprayingAfterADelayAndDestroy(eng::Ref<eng::Object> bottle);
+    eng::Sequence StopSprayingAfterADelay(eng::Ref<eng::Object> bottle);
+};
+
+}  // namespace tools

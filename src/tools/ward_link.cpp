@@ -1,0 +1,13 @@
+#include "tools/ward_link.hpp"
+
+namespace tools {
+
+namespace {
+WardLink* standIn = nullptr;
+}  // namespace
+
+void SetWardForTests(WardLink* ward) { standIn = ward; }
+
+WardLink* Ward() { return standIn; }
+
+}  // namespace tools
