@@ -1,9 +1,18 @@
 #include "ward/ward_types.hpp"
 
+#include "ward/level_manager.hpp"
+#include "ward/patient.hpp"
+
 namespace ward {
 
-void RegisterWardTypes() {}
+void RegisterWardTypes() {
+    RegisterPatientTypes();
+    RegisterLevelManagerType();
+}
 
-void ResetWardState() {}
+void ResetWardState() {
+    LevelManager::levelManager = nullptr;
+    LevelManager::plastersPasted = 0;
+}
 
 }  // namespace ward

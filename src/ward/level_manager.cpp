@@ -1,0 +1,441 @@
+#include "ward/level_manager.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "core/global_variables.hpp"
+#include "core/menu.hpp"
+#include "engine/animation.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/scene_data.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "platform/log.hpp"
+#include "sound/sound_manager.hpp"
+#include "ward/patient.hpp"
+
+namespace ward {
+
+namespace {
+
+constexpr float kFillStep = 0.02f;
+constexpr float kFillLeave = 0.96f;   // a fill that passes this stops
+constexpr float kFillFinish = 0.97f;  // and one that reached this finishes the item
+
+constexpr std::array<std::string_view, 7> kTreatmentGames = {
+    "CraneGame", "MouthMiniGame", "BonesPuzzleGame", "MagicPotionGame", "SeekAndDestroyBacterias", "SewingWound",
+    "TeethGame"};
+
+bool OneOf(const std::string& name, std::initializer_list<std::string_view> names) {
+    for (auto n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// Calls a start operation of a component type that a later part of the game supplies. Until that
+// component exists on the object nothing happens, so the ward keeps working without it.
+bool CallIfPresent(eng::Object* obj, std::string_view type, std::string_view op) {
+    if (!obj) return false;
+    for (auto& c : obj->components())
+        if (c->typeName() == type && c->typeInfo() && c->typeInfo()->op(op)) return c->CallOperation(op);
+    return false;
+}
+
+// Writes a registered field of a component found by type name, for the games' flags.
+class ValueOnly : public eng::LoadContext {
+public:
+    void Defer(std::string, std::function<bool(eng::Object*, std::string&)>) override {}
+    eng::Template LoadTemplate(const std::string&, std::string&) override { return nullptr; }
+};
+void SetFieldIfPresent(eng::Object* obj, std::string_view type, std::string_view field, const eng::Json& value) {
+    if (!obj) return;
+    eng::Component* c = obj->GetByTypeName(type);
+    const eng::FieldInfo* f = c && c->typeInfo() ? c->typeInfo()->field(field) : nullptr;
+    if (!f) return;
+    ValueOnly ctx;
+    std::string err;
+    f->read(*c, value, ctx, err);
+}
+
+eng::Image* ImageOn(eng::Object* o) { return o ? o->Get<eng::Image>() : nullptr; }
+
+void PlayOn(eng::Object* o, const std::string& state) {
+    if (eng::Animator* a = o ? o->Get<eng::Animator>() : nullptr) a->Play(state);
+}
+
+}  // namespace
+
+bool IsTreatmentGame(const std::string& itemName) {
+    for (auto n : kTreatmentGames)
+        if (itemName == n) return true;
+    return false;
+}
+
+// ---- creation
+
+eng::Object* LevelManager::MakePatient(float x, const char* name) {
+    if (deceasedCharacters.empty() || !patientesMenuPatientsHolder) return nullptr;
+    int i = world().random().Range(0, int(deceasedCharacters.size()));
+    eng::Object& p = world().Instantiate(deceasedCharacters[size_t(i)], patientesMenuPatientsHolder->child(0));
+    p.SetLocalScale({1, 1, 1});
+    p.SetLocalPosition({x, kPatientY, 0});
+    p.SetName(name);
+    return &p;
+}
+
+void LevelManager::OnCreate() {
+    patient = MakePatient(kReceptionX, "Patient");
+    SetCharactersMissions(patient.get());
+    nextPatient = MakePatient(kNextPatientX, "NextPatient");
+    SetCharactersMissions(nextPatient.get());
+    levelManager = this;
+}
+
+Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Patient>() : nullptr; }
+
+eng::Object* LevelManager::ItemsBarFill() const { return itemsProgressbar ? itemsProgressbar->child(0) : nullptr; }
+
+void LevelManager::SetButton(const eng::Ref<eng::Object>& obj, bool on) {
+    if (auto* b = obj ? obj->Get<eng::Button>() : nullptr) b->SetInteractable(on);
+}
+
+void LevelManager::PlayTransition() { PlayOn(transitionAnimationHolder.get(), "TransitionAnimation"); }
+
+// ---- visit start
+
+void LevelManager::SetCurrentLevel() { StartSequence("SetCurrentLevel", VisitStart()); }
+
+eng::Sequence LevelManager::VisitStart() {
+    if (newHospitalUnlockedAnimationHolder) PlayOn(newHospitalUnlockedAnimationHolder->child(0), "NewHospitalIdleAnimation");
+    PlayTransition();
+    DisableSettingsButton();
+    SetButton(playPatientButton1, false);
+    SetButton(playPatientButton2, false);
+    co_await eng::Wait(0.4f);
+
+    Patient* p = CurrentPatient();
+    if (!p) co_return;
+    missionItems.clear();
+    missionItems = p->characterMissionItems;
+    if (p->highfiveHand) p->highfiveHand->SetActive(false);
+    highFiveHand = p->highfiveHand;
+    removedThorns = p->removedThorns;
+    thermometerProgressBar = p->thermometerProgressBar;
+    if (menuManager) menuManager->ShowMenu(doctorMenu.get());
+    for (size_t i = 0; i < missionItems.size(); ++i)
+        if (eng::Object* item = missionItems[i].get()) item->SetActive(i == 0);
+    currentMissionItemIndex = 0;
+    if (highFiveHand) highFiveHand->SetActive(false);
+    patient->SetParent(doctorMenuPatientHolder.get());
+    patient->SetAnchoredPosition({0, 0});
+    if (p->injuryImage)
+        if (eng::Object* bubble = p->injuryImage->parent()) bubble->SetActive(false);
+    if (!missionItems.empty()) StartAppropriateItemGame(missionItems[0].get());
+    int h = core::GlobalVariables::selectedHospital;
+    if (h >= 1 && size_t(h) <= hospitalBackgrounds.size())
+        if (eng::Object* bg = hospitalBackgrounds[size_t(h - 1)].get()) bg->SetActive(true);
+    if (menuManager) menuManager->ShowMenu(doctorMenu.get());
+    EnableSettingsButton();
+    SetButton(playPatientButton1, true);
+    SetButton(playPatientButton2, true);
+}
+
+// ---- item start and dispatch
+
+void LevelManager::StartAppropriateItemGame(eng::Object* item) {
+    StartSequence("StartAppropriateItemGame", ItemStart(item));
+}
+
+eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
+    if (eng::Image* fill = ImageOn(ItemsBarFill())) fill->fillAmount = 0;
+    co_await eng::Wait(0.1f);
+    if (item) Dispatch(*item);
+}
+
+void LevelManager::Dispatch(eng::Object& item) {
+    const std::string& name = item.name();
+    Patient* p = CurrentPatient();
+    eng::Object* still = p ? p->notAnimatedObjectsHolder.get() : nullptr;
+    auto keepStill = [still](eng::Object* o) {
+        if (o && still) o->SetParent(still);
+    };
+    auto showGame = [&](std::string_view type, std::string_view op) {
+        if (menuManager) menuManager->ShowMenu(&item);
+        CallIfPresent(&item, type, op);
+    };
+
+    if (name == "CraneGame") {
+        showGame("CraneGameManager", "StartGame");
+    } else if (name == "SeekAndDestroyBacterias") {
+        showGame("SeekAndDestroyBacteriaGameManager", "StartGame");
+    } else if (name == "MouthMiniGame") {
+        showGame("MouthBacteriaItemGameManager", "StartGame");
+    } else if (name == "BonesPuzzleGame") {
+        showGame("BonePuzzleManager", "StartGame");
+    } else if (name == "MagicPotionGame") {
+        showGame("MagicPotionManager", "StartGameCoroutine");
+        SetFieldIfPresent(&item, "MagicPotionManager", "firstTimeStarted", false);
+    } else if (name == "SewingWound") {
+        if (menuManager) menuManager->ShowMenu(&item);
+        CallIfPresent(item.Find("NeedleControler"), "NeedleControls", "StartGame");
+    } else if (name == "TeethGame") {
+        showGame("TeethManager", "StartTeethGame");
+    } else if (OneOf(name, {"MouthSpray", "NoseDropsBottle", "AlcoholCoton", "Creme", "EyeDropsBottle", "EarLamp",
+                            "CottonStickItem", "UltraSound"})) {
+        CallIfPresent(&item, "HoldingItemOverItem", "HoldingItemStartGame");
+        keepStill(&item);
+    } else if (OneOf(name, {"IceBag", "BandageItem", "Vakcine", "Spoon", "Needle", "CottonPiece"})) {
+        CallIfPresent(&item, "DragItemToAppropriatePlace", "StartDraggAndDropGame");
+        keepStill(&item);
+    } else if (name == "PincetteItem" || name == "ClampItem") {
+        eng::Object* area = p ? (name == "PincetteItem" ? p->removedThorns : p->removedCreatures).get() : nullptr;
+        if (area) area->SetActive(true);
+        keepStill(area);
+        CallIfPresent(&item, "PincetteItem", "StartPinceteAndThornsGame");
+        keepStill(&item);
+    } else if (name == "TickRemovalBottle" || name == "ShawingItem") {
+        CallIfPresent(&item, "ShawingItem", "StartShawingWoundsGame");
+        keepStill(&item);
+    } else if (name == "ThermometerItem") {
+        eng::Object* bar = p && p->thermometerProgressBar ? p->thermometerProgressBar->parent() : nullptr;
+        if (bar) bar->SetActive(true);
+        keepStill(bar);
+    } else if (name == "Rendgen") {
+        item.SetActive(true);
+        CallIfPresent(&item, "Rendgen", "SetStartPosition");
+        PlayOn(&item, "RendgenIdle");
+    } else if (name == "PlastersScrollRect") {
+        plastersPasted = 0;
+        if (itemsProgressbar) itemsProgressbar->SetActive(false);
+        if (plastersPlateHolder) plastersPlateHolder->SetActive(true);
+        if (foodPlateHolder) foodPlateHolder->SetActive(false);
+    } else if (name == "FoodScrollRect") {
+        if (foodPlateHolder) foodPlateHolder->SetActive(true);
+        if (plastersPlateHolder) plastersPlateHolder->SetActive(false);
+    }
+}
+
+// ---- bars
+
+void LevelManager::FillProgressBarForAmount(float amount) { StartSequence("FillProgressBar", FillProgressBar(amount)); }
+
+eng::Sequence LevelManager::FillProgressBar(float amount) {
+    eng::Ref<eng::Image> fill = ImageOn(ItemsBarFill());
+    if (!fill) co_return;
+    float start = fill->fillAmount;
+    if (start + amount > 1.0f) start = 1.0f - amount;
+    while (fill && fill->fillAmount < start + amount && fill->fillAmount != 1.0f) {
+        fill->fillAmount += kFillStep;
+        co_await eng::Wait(kFillStep);
+        if (!fill || fill->fillAmount > kFillLeave) break;
+    }
+    if (fill && fill->fillAmount >= kFillFinish) {
+        if (itemsProgressbar) itemsProgressbar->SetActive(false);
+        co_await eng::Wait(1.0f);
+        FinishedUsingItem();
+    }
+}
+
+void LevelManager::LowerThermometerProgressBar(float amount) {
+    StartSequence("LowerThermometerProgressBar", LowerThermometer(amount));
+}
+
+eng::Sequence LevelManager::LowerThermometer(float amount) {
+    eng::Ref<eng::Image> fill = ImageOn(thermometerProgressBar.get());
+    if (!fill) co_return;
+    const float start = fill->fillAmount;
+    while (fill && fill->fillAmount > start - amount) {
+        fill->fillAmount -= kFillStep;
+        co_await eng::Wait(kFillStep);
+    }
+}
+
+// ---- finishing an item
+
+void LevelManager::FinishedUsingItem() { StartSequence("FinishedUsingItemCoroutine", FinishedUsingItemCoroutine()); }
+
+eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
+    DisableSettingsButton();
+    if (currentMissionItemIndex < 0 || size_t(currentMissionItemIndex) >= missionItems.size()) co_return;
+    eng::Ref<eng::Object> item = missionItems[size_t(currentMissionItemIndex)];
+    const std::string name = item ? item->name() : std::string();
+    if (OneOf(name, {"IceBag", "Spoon", "NoseDropsBottle"})) {
+        LowerThermometerProgressBar(0.2f);
+        co_await eng::Wait(1.5f);
+    }
+    if (!IsTreatmentGame(name)) {
+        PlayTransition();
+        co_await eng::Wait(0.25f);
+        co_await eng::Wait(0.25f);
+        if (name == "ThermometerItem")
+            if (Patient* p = CurrentPatient()) p->PlayMouth("MouthClosed");
+    }
+    TurnOffAdditionalItems(item.get());
+    if (item && name != "CottonPiece") item->SetActive(false);
+    if (size_t(currentMissionItemIndex) + 1 < missionItems.size()) {
+        ++currentMissionItemIndex;
+        eng::Object* next = missionItems[size_t(currentMissionItemIndex)].get();
+        if (next) next->SetActive(true);
+        StartAppropriateItemGame(next);
+    } else {
+        world().log().Debug("All items used!");
+        if (itemsProgressbar) itemsProgressbar->SetActive(false);
+        if (Patient* p = CurrentPatient()) {
+            if (p->highfiveHand) p->highfiveHand->SetActive(true);
+            p->CharacterHappy();
+        }
+    }
+    EnableSettingsButton();
+}
+
+// ---- settings button
+
+void LevelManager::DisableSettingsButton() { SetButton(settingsButton, false); }
+
+void LevelManager::EnableSettingsButton() {
+    StartSequence("EnableSettingsButtonCoroutine", EnableSettingsButtonCoroutine());
+}
+
+eng::Sequence LevelManager::EnableSettingsButtonCoroutine() {
+    co_await eng::Wait(0.68f);
+    SetButton(settingsButton, true);
+}
+
+// ---- patient change
+
+void LevelManager::ChangePatients() { StartSequence("ChangePatients", ChangePatientsCoroutine()); }
+
+eng::Sequence LevelManager::ChangePatientsCoroutine() {
+    if (Patient* p = CurrentPatient()) p->PlayMouth("MouthOpen");
+    co_await eng::Wait(0.5f);
+    if (Patient* p = CurrentPatient()) p->CharacterFinishedLeave();
+    if (Patient* n = nextPatient ? nextPatient->Get<Patient>() : nullptr) n->CharacterComingToOrdination();
+    if (auto* s = sound::SoundManager::Instance()) s->PlayCatWalkingSound();
+}
+
+// ---- plaster and food panels
+
+void LevelManager::OnFrame() {
+    if (world().input().pressedThisFrame() && !eng::Selection::Get(world())) clickedPlasterImage.clear();
+}
+
+void LevelManager::CreatePlaster() { CreateFromPanel(plaster, plastersScrollRect); }
+void LevelManager::CreateFood() { CreateFromPanel(food, foodScrollRect); }
+
+void LevelManager::CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel) {
+    if (clickedPlasterImage.empty() || !original) return;
+    eng::Object& copy = world().Instantiate(*original, doctorMenu.get());
+    copy.SetName(original->name());
+    copy.SetActive(true);
+    copy.SetPosition(world().ScreenToWorld(world().input().position(), 0));
+    if (eng::Image* img = copy.Get<eng::Image>()) img->sprite = clickedPlasterImage;
+    copy.SetLocalScale({1, 1, 1});
+    clickedPlasterImage.clear();
+    // The panel stops scrolling while the copy is dragged.
+    if (auto* sv = panel ? panel->Get<eng::ScrollView>() : nullptr) sv->SetEnabled(false);
+}
+
+// ---- checks
+
+std::vector<std::string> LevelManager::Check() const {
+    std::vector<std::string> out;
+    if (deceasedCharacters.empty()) out.push_back("field \"deceasedCharacters\": no patient templates");
+    if (injuryImages.size() != 10) out.push_back("field \"injuryImages\": needs 10 sprites, one per mission");
+    if (hospitalBackgrounds.size() != 8) out.push_back("field \"hospitalBackgrounds\": needs 8 objects");
+    if (receptionBackgrounds.size() != 8) out.push_back("field \"receptionBackgrounds\": needs 8 objects");
+    auto need = [&](const eng::Ref<eng::Object>& r, const char* field, const char* name) {
+        if (!r) out.push_back(std::string("field \"") + field + "\": not set");
+        else if (name && r->name() != name)
+            out.push_back(std::string("field \"") + field + "\": the object must be named \"" + name + "\"");
+    };
+    need(craneGame, "craneGame", "CraneGame");
+    need(mouthBacteriaGame, "mouthBacteriaGame", "MouthMiniGame");
+    need(bonesPuzzleGame, "bonesPuzzleGame", "BonesPuzzleGame");
+    need(magicPotionGame, "magicPotionGame", "MagicPotionGame");
+    need(seekAndDestroyBacteriasGame, "seekAndDestroyBacteriasGame", "SeekAndDestroyBacterias");
+    need(sewingWoundGame, "sewingWoundGame", "SewingWound");
+    need(teethGame, "teethGame", "TeethGame");
+    need(rendgenItem, "rendgenItem", "Rendgen");
+    need(plastersScrollRect, "plastersScrollRect", "PlastersScrollRect");
+    need(foodScrollRect, "foodScrollRect", "FoodScrollRect");
+    need(patientMenu, "patientMenu", nullptr);
+    need(doctorMenu, "doctorMenu", nullptr);
+    need(itemsProgressbar, "itemsProgressbar", nullptr);
+    need(transitionAnimationHolder, "transitionAnimationHolder", nullptr);
+    need(newHospitalUnlockedAnimationHolder, "newHospitalUnlockedAnimationHolder", nullptr);
+    need(starAnimationHolder, "starAnimationHolder", nullptr);
+    need(starParticlesHolder, "starParticlesHolder", nullptr);
+    need(starsNumberEndHolder, "starsNumberEndHolder", nullptr);
+    need(settingsButton, "settingsButton", nullptr);
+    need(playPatientButton1, "playPatientButton1", nullptr);
+    need(playPatientButton2, "playPatientButton2", nullptr);
+    if (!menuManager) out.push_back("field \"menuManager\": not set");
+    if (patientesMenuPatientsHolder && !patientesMenuPatientsHolder->child(0))
+        out.push_back("field \"patientesMenuPatientsHolder\": needs a first child to hold the patients");
+    if (itemsProgressbar && !ImageOn(itemsProgressbar->child(0)))
+        out.push_back("field \"itemsProgressbar\": its first child needs an Image (the fill)");
+    return out;
+}
+
+void RegisterLevelManagerType() {
+    eng::Registry::Global()
+        .Add<LevelManager>("LevelManager")
+        .Field("deceasedCharacters", &LevelManager::deceasedCharacters)
+        .Field("patientMenu", &LevelManager::patientMenu)
+        .Field("doctorMenu", &LevelManager::doctorMenu)
+        .Field("menuManager", &LevelManager::menuManager)
+        .Field("patientesMenuPatientsHolder", &LevelManager::patientesMenuPatientsHolder)
+        .Field("doctorMenuPatientHolder", &LevelManager::doctorMenuPatientHolder)
+        .Field("itemsProgressbar", &LevelManager::itemsProgressbar)
+        .Field("craneGame", &LevelManager::craneGame)
+        .Field("mouthBacteriaGame", &LevelManager::mouthBacteriaGame)
+        .Field("bonesPuzzleGame", &LevelManager::bonesPuzzleGame)
+        .Field("magicPotionGame", &LevelManager::magicPotionGame)
+        .Field("seekAndDestroyBacteriasGame", &LevelManager::seekAndDestroyBacteriasGame)
+        .Field("sewingWoundGame", &LevelManager::sewingWoundGame)
+        .Field("teethGame", &LevelManager::teethGame)
+        .Field("rendgenItem", &LevelManager::rendgenItem)
+        .Field("plastersScrollRect", &LevelManager::plastersScrollRect)
+        .Field("foodScrollRect", &LevelManager::foodScrollRect)
+        .Field("plastersPlateHolder", &LevelManager::plastersPlateHolder)
+        .Field("foodPlateHolder", &LevelManager::foodPlateHolder)
+        .Field("plaster", &LevelManager::plaster)
+        .Field("food", &LevelManager::food)
+        .Field("injuryImages", &LevelManager::injuryImages)
+        .Field("hospitalBackgrounds", &LevelManager::hospitalBackgrounds)
+        .Field("receptionBackgrounds", &LevelManager::receptionBackgrounds)
+        .Field("transitionAnimationHolder", &LevelManager::transitionAnimationHolder)
+        .Field("newHospitalUnlockedAnimationHolder", &LevelManager::newHospitalUnlockedAnimationHolder)
+        .Field("starAnimationHolder", &LevelManager::starAnimationHolder)
+        .Field("starParticlesHolder", &LevelManager::starParticlesHolder)
+        .Field("starsNumberEndHolder", &LevelManager::starsNumberEndHolder)
+        .Field("settingsButton", &LevelManager::settingsButton)
+        .Field("playPatientButton1", &LevelManager::playPatientButton1)
+        .Field("playPatientButton2", &LevelManager::playPatientButton2)
+        .Field("successParticle", &LevelManager::successParticle)
+        .Field("sparcleParticle", &LevelManager::sparcleParticle)
+        .Field("fixedThornAndWoundSprite", &LevelManager::fixedThornAndWoundSprite)
+        .Field("potionPouringPosition", &LevelManager::potionPouringPosition)
+        .Field("bonusStarPopup", &LevelManager::bonusStarPopup)
+        .Op("SetCurrentLevel", &LevelManager::SetCurrentLevel)
+        .Op("FillProgressBarForAmount", &LevelManager::FillProgressBarForAmount)
+        .Op("FinishedUsingItem", &LevelManager::FinishedUsingItem)
+        .Op("LowerThermometerProgressBar", &LevelManager::LowerThermometerProgressBar)
+        .Op("StartAppropriateItemGame", &LevelManager::StartAppropriateItemGame)
+        .Op("DisableSettingsButton", &LevelManager::DisableSettingsButton)
+        .Op("EnableSettingsButton", &LevelManager::EnableSettingsButton)
+        .Op("ChangePatients", &LevelManager::ChangePatients)
+        .Op("CreatePlaster", &LevelManager::CreatePlaster)
+        .Op("CreateFood", &LevelManager::CreateFood)
+        .Op("SetCharactersMissions", &LevelManager::SetCharactersMissions)
+        .Op("TurnOffAdditionalItems", &LevelManager::TurnOffAdditionalItems)
+        .Op("HighFivePressed", &LevelManager::HighFivePressed)
+        .Op("DontWantToWatchVideoForStar", &LevelManager::DontWantToWatchVideoForStar)
+        .Op("WatchVideoForBonusStar", &LevelManager::WatchVideoForBonusStar)
+        .Op("RewardPlayerForWachedVideo", &LevelManager::RewardPlayerForWachedVideo)
+        .Op("ShowVideoReward", &LevelManager::ShowVideoReward)
+        .Check(&LevelManager::Check);
+}
+
+}  // namespace ward

@@ -1,0 +1,112 @@
+// The ward's controller: creates the two waiting patients and their missions, runs a visit (the
+// transition into the treatment room, each mission item started by its object name, the items bar,
+// each item put away), and ends it with the high five, the star and the hospital unlocks.
+//
+// Tools and treatment games reach it through the shared field `levelManager` and report back with
+// FillProgressBarForAmount and FinishedUsingItem. A game or tool component that is not built yet is
+// simply absent: its item is shown and started by operation name only when a component answers.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/ref.hpp"
+
+namespace eng {
+struct TemplateData;
+}
+
+namespace core {
+class MenuManager;
+}
+
+namespace ward {
+
+class Patient;
+
+// The treatment games: shown as a screen of their own, put away without a second transition.
+bool IsTreatmentGame(const std::string& itemName);
+
+class LevelManager : public eng::Component {
+public:
+    static inline eng::Ref<LevelManager> levelManager;
+    static inline int plastersPasted = 0;
+
+    // Set in the ward scene.
+    std::vector<std::shared_ptr<const eng::TemplateData>> deceasedCharacters;
+    eng::Ref<eng::Object> patientMenu, doctorMenu;
+    eng::Ref<core::MenuManager> menuManager;
+    eng::Ref<eng::Object> patientesMenuPatientsHolder, doctorMenuPatientHolder, itemsProgressbar;
+    eng::Ref<eng::Object> craneGame, mouthBacteriaGame, bonesPuzzleGame, magicPotionGame,
+        seekAndDestroyBacteriasGame, sewingWoundGame, teethGame;
+    eng::Ref<eng::Object> rendgenItem, plastersScrollRect, foodScrollRect, plastersPlateHolder, foodPlateHolder;
+    // Inactive originals in the scene; each drag out of a panel makes a copy.
+    eng::Ref<eng::Object> plaster, food;
+    std::vector<std::string> injuryImages;
+    std::vector<eng::Ref<eng::Object>> hospitalBackgrounds, receptionBackgrounds;
+    eng::Ref<eng::Object> transitionAnimationHolder, newHospitalUnlockedAnimationHolder;
+    eng::Ref<eng::Object> starAnimationHolder, starParticlesHolder, starsNumberEndHolder;
+    eng::Ref<eng::Object> settingsButton, playPatientButton1, playPatientButton2;
+    eng::Ref<eng::Object> successParticle, sparcleParticle;
+    std::string fixedThornAndWoundSprite;
+    eng::Ref<eng::Object> potionPouringPosition, bonusStarPopup;
+
+    // Set by code.
+    eng::Ref<eng::Object> patient, nextPatient;
+    std::vector<eng::Ref<eng::Object>> missionItems;
+    int currentMissionItemIndex = 0;
+    eng::Ref<eng::Object> highFiveHand, removedThorns, thermometerProgressBar;
+    std::string clickedPlasterImage;  // empty: none
+    eng::Ref<eng::Object> woundForSewing;
+
+    void OnCreate() override;
+    void OnFrame() override;
+
+    // Visit and items.
+    void SetCurrentLevel();
+    void FillProgressBarForAmount(float amount);
+    eng::Sequence FillProgressBar(float amount);
+    void FinishedUsingItem();
+    eng::Sequence FinishedUsingItemCoroutine();
+    void LowerThermometerProgressBar(float amount);
+    void StartAppropriateItemGame(eng::Object* item);
+    void DisableSettingsButton();
+    void EnableSettingsButton();
+    void ChangePatients();
+    void CreatePlaster();
+    void CreateFood();
+
+    // Missions.
+    void SetCharactersMissions(eng::Object* character);
+    void TurnOffAdditionalItems(eng::Object* item);
+
+    // High five.
+    void HighFivePressed();
+    eng::Sequence HighFivePressedCoroutine();
+    void DontWantToWatchVideoForStar();
+    void WatchVideoForBonusStar() {}
+    void RewardPlayerForWachedVideo() {}
+    void ShowVideoReward() {}
+
+    Patient* CurrentPatient() const;
+    // The fill image of the items bar (first child of itemsProgressbar).
+    eng::Object* ItemsBarFill() const;
+
+    std::vector<std::string> Check() const;
+
+private:
+    eng::Object* MakePatient(float x, const char* name);
+    eng::Sequence VisitStart();
+    eng::Sequence ItemStart(eng::Ref<eng::Object> item);
+    eng::Sequence LowerThermometer(float amount);
+    eng::Sequence EnableSettingsButtonCoroutine();
+    eng::Sequence ChangePatientsCoroutine();
+    void Dispatch(eng::Object& item);
+    void CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel);
+    void SetButton(const eng::Ref<eng::Object>& obj, bool on);
+    void PlayTransition();
+};
+
+void RegisterLevelManagerType();
+
+}  // namespace ward

@@ -1,0 +1,276 @@
+// A visit in the treatment room: the start, the items bar, putting items away, the item dispatch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ward_rig.hpp"
+
+using wardtest::WardRig;
+
+namespace {
+
+// Fill values seen while a fill runs to its end (one entry per step).
+std::vector<float> FillSteps(WardRig& rig, float amount) {
+    std::vector<float> steps;
+    float last = rig.fill().fillAmount;
+    rig.lm().FillProgressBarForAmount(amount);
+    for (int i = 0; i < 400 && rig.lm().IsSequenceRunning("FillProgressBar"); ++i) {
+        if (rig.fill().fillAmount != last) steps.push_back(last = rig.fill().fillAmount);
+        rig.Frames(1);
+    }
+    if (rig.fill().fillAmount != last) steps.push_back(rig.fill().fillAmount);
+    return steps;
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+}  // namespace
+
+TEST(WardVisit, StartMovesThePatientIntoTheTreatmentRoomAndShowsTheFirstItemOnly) {
+    WardRig rig;
+    auto& lm = rig.lm();
+    eng::Object* patient = lm.patient.get();
+    auto items = patient->Get<ward::Patient>()->characterMissionItems;
+    lm.SetCurrentLevel();
+    EXPECT_FALSE(rig.ButtonOn(lm.settingsButton));
+    EXPECT_FALSE(rig.ButtonOn(lm.playPatientButton1));
+    EXPECT_EQ(rig.State(lm.transitionAnimationHolder.get()), "TransitionAnimation");
+    rig.Seconds(0.3f);
+    EXPECT_TRUE(lm.patientMenu->activeSelf()) << "the reception stays until 0.4 s";
+    rig.Seconds(0.2f);
+    EXPECT_TRUE(lm.doctorMenu->activeSelf());
+    EXPECT_FALSE(lm.patientMenu->activeSelf());
+    EXPECT_EQ(patient->parent(), lm.doctorMenuPatientHolder.get());
+    EXPECT_EQ(patient->anchoredPosition().x, 0);
+    EXPECT_EQ(patient->anchoredPosition().y, 0);
+    EXPECT_FALSE(patient->Get<ward::Patient>()->injuryImage->parent()->activeSelf());
+    ASSERT_EQ(lm.missionItems.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->activeSelf(), i == 0) << i;
+    EXPECT_TRUE(rig.ButtonOn(lm.playPatientButton1));
+    EXPECT_TRUE(rig.ButtonOn(lm.playPatientButton2));
+    rig.Seconds(0.7f);
+    EXPECT_TRUE(rig.ButtonOn(lm.settingsButton));
+}
+
+TEST(WardVisit, ItemsBarSteps) {
+    struct Case {
+        const char* what;
+        float from;
+        std::vector<float> amounts;
+        std::vector<float> ends;  // fill after each fill
+        bool finishes;
+        size_t lastSteps;  // steps of the last fill
+    };
+    const std::vector<Case> cases = {
+        {"full fill from empty", 0, {1}, {0.98f}, true, 49},
+        {"quarter from empty", 0, {0.25f}, {0.26f}, false, 13},
+        {"four quarters", 0, {0.25f, 0.25f, 0.25f, 0.25f}, {0.26f, 0.52f, 0.78f, 0.98f}, true, 10},
+        {"quarter from 0.9 starts at 0.75", 0.9f, {0.25f}, {0.98f}, true, 4},
+    };
+    for (const Case& c : cases) {
+        WardRig rig;
+        rig.StartVisit();
+        auto& lm = rig.lm();
+        lm.itemsProgressbar->SetActive(true);
+        rig.fill().fillAmount = c.from;
+        size_t steps = 0;
+        for (size_t i = 0; i < c.amounts.size(); ++i) {
+            steps = FillSteps(rig, c.amounts[i]).size();
+            if (i + 1 < c.amounts.size() || !c.finishes) {
+                EXPECT_TRUE(Near(rig.fill().fillAmount, c.ends[i])) << c.what << " fill " << i << ": " << rig.fill().fillAmount;
+            }
+        }
+        EXPECT_EQ(steps, c.lastSteps) << c.what;
+        if (c.finishes) {
+            // The finishing sequence has started by now and moves on to the next item.
+            EXPECT_FALSE(lm.itemsProgressbar->activeSelf()) << c.what;
+            rig.Seconds(0.6f);
+            EXPECT_EQ(lm.currentMissionItemIndex, 1) << c.what;
+        } else {
+            EXPECT_TRUE(lm.itemsProgressbar->activeSelf()) << c.what;
+            rig.Seconds(2);
+            EXPECT_EQ(lm.currentMissionItemIndex, 0) << c.what;
+        }
+    }
+}
+
+TEST(WardVisit, AFullFillShowsTheNextItemOneAndAHalfSecondsAfterTheBarHides) {
+    // From the bar hiding: 1 s, then the transition's 0.5 s (3 s when the thermometer bar is lowered
+    // first); the next item's start action runs 0.1 s after that.
+    for (bool lowersThermometer : {false, true}) {
+        WardRig rig;
+        rig.StartVisit();
+        auto& lm = rig.lm();
+        auto& p = rig.patient();
+        eng::Object* first = lowersThermometer ? p.iceBag.get() : p.earLamp.get();
+        eng::Object* next = p.needleItem.get();
+        rig.UseItems({first, next});
+        lm.itemsProgressbar->SetActive(true);
+        rig.fill().fillAmount = 0;
+        lm.FillProgressBarForAmount(1);
+        ASSERT_GE(rig.Until([&] { return !lm.itemsProgressbar->activeSelf(); }), 0);
+        const float expected = lowersThermometer ? 3.0f : 1.5f;
+        float shown = rig.Until([&] { return next->activeSelf(); });
+        EXPECT_NEAR(shown, expected, 0.05f) << lowersThermometer;
+        EXPECT_FALSE(first->activeSelf());
+        const eng::Object* holder = next->parent();
+        float started = rig.Until([&] { return next->parent() != holder; });
+        EXPECT_NEAR(started, 0.1f, 0.04f) << "the needle moves out of the animated body when it starts";
+        EXPECT_EQ(next->parent(), p.notAnimatedObjectsHolder.get());
+    }
+}
+
+TEST(WardVisit, FinishingGamesSkipsTheTransitionAndTheLastItemShowsTheHighFiveHand) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    eng::Object* crane = lm.craneGame.get();
+    eng::Object* cotton = p.cottonPieceItem.get();
+    rig.UseItems({crane, cotton});
+    eng::Object* transition = lm.transitionAnimationHolder.get();
+    transition->Get<eng::Animator>()->Play("TransitionIdle");
+
+    lm.FinishedUsingItem();
+    EXPECT_FALSE(rig.ButtonOn(lm.settingsButton));
+    rig.Frames(1);
+    EXPECT_EQ(rig.State(transition), "TransitionIdle") << "a game brings its own transition";
+    EXPECT_FALSE(crane->activeSelf());
+    EXPECT_TRUE(cotton->activeSelf());
+    EXPECT_EQ(lm.currentMissionItemIndex, 1);
+
+    lm.itemsProgressbar->SetActive(true);
+    lm.FinishedUsingItem();
+    rig.Frames(1);
+    EXPECT_EQ(rig.State(transition), "TransitionAnimation");
+    rig.Seconds(0.55f);
+    EXPECT_TRUE(cotton->activeSelf()) << "the cotton stays in the ear";
+    EXPECT_FALSE(lm.itemsProgressbar->activeSelf());
+    EXPECT_TRUE(p.highfiveHand->activeSelf());
+    EXPECT_EQ(rig.State(p.mouth.get()), "MouthOpen");
+    rig.Seconds(0.7f);
+    EXPECT_TRUE(rig.ButtonOn(lm.settingsButton));
+}
+
+TEST(WardVisit, ThermometerFinishClosesTheMouthAndLowersTheBarAfterIceBag) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    rig.UseItems({p.thermometerItem.get(), p.iceBag.get(), p.spoon.get()});
+    rig.Seconds(0.2f);
+    EXPECT_TRUE(p.thermometerProgressBar->parent()->activeSelf());
+    p.PlayMouth("MouthOpen");
+    lm.FinishedUsingItem();
+    rig.Seconds(0.55f);
+    EXPECT_EQ(rig.State(p.mouth.get()), "MouthClosed");
+    auto* bar = p.thermometerProgressBar->Get<eng::Image>();
+    bar->fillAmount = 1;
+    lm.FinishedUsingItem();  // the ice bag
+    rig.Seconds(1.4f);
+    EXPECT_NEAR(bar->fillAmount, 0.79f, 0.011f) << "0.2 lower, in steps of 0.02";
+    EXPECT_EQ(lm.currentMissionItemIndex, 1) << "still waiting 1.5 s";
+}
+
+TEST(WardVisit, DispatchStartsEachItemAsItsKindNeeds) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    eng::Object* still = p.notAnimatedObjectsHolder.get();
+
+    // Games become the screen.
+    for (eng::Object* g : {lm.craneGame.get(), lm.mouthBacteriaGame.get(), lm.bonesPuzzleGame.get(), lm.magicPotionGame.get(),
+                           lm.seekAndDestroyBacteriasGame.get(), lm.sewingWoundGame.get(), lm.teethGame.get()}) {
+        lm.StartAppropriateItemGame(g);
+        rig.Seconds(0.15f);
+        EXPECT_TRUE(g->activeSelf()) << g->name();
+        EXPECT_EQ(rig.menus().currentMenu.get(), g->Get<core::Menu>()) << g->name();
+        EXPECT_FALSE(lm.doctorMenu->activeSelf()) << g->name();
+    }
+    rig.menus().ShowMenu(lm.doctorMenu.get());
+
+    // Tools leave the animated body.
+    for (eng::Object* t : {p.mouthSpray.get(), p.noseDropsBottle.get(), p.alcoholCotonItem.get(), p.cremeItem.get(),
+                           p.eyeDropsBottleItem.get(), p.earLamp.get(), p.cottonStickItem.get(), p.ultraSoundItem.get(),
+                           p.iceBag.get(), p.bandageItem.get(), p.vakcineItem.get(), p.spoon.get(), p.needleItem.get(),
+                           p.cottonPieceItem.get(), p.tickRemovalBottle.get(), p.shawingItem.get()}) {
+        lm.StartAppropriateItemGame(t);
+        rig.Seconds(0.15f);
+        EXPECT_EQ(t->parent(), still) << t->name();
+    }
+    // Tweezers and clamp show their put-away areas.
+    for (auto [tool, area] : {std::pair{p.pincetteItem.get(), p.removedThorns.get()},
+                              std::pair{p.clampItem.get(), p.removedCreatures.get()}}) {
+        area->SetActive(false);
+        lm.StartAppropriateItemGame(tool);
+        rig.Seconds(0.15f);
+        EXPECT_TRUE(area->activeSelf()) << tool->name();
+        EXPECT_EQ(area->parent(), still);
+        EXPECT_EQ(tool->parent(), still);
+    }
+    lm.StartAppropriateItemGame(p.thermometerItem.get());
+    rig.Seconds(0.15f);
+    EXPECT_TRUE(p.thermometerProgressBar->parent()->activeSelf());
+    EXPECT_EQ(p.thermometerProgressBar->parent()->parent(), still);
+
+    lm.StartAppropriateItemGame(lm.rendgenItem.get());
+    rig.Seconds(0.15f);
+    EXPECT_TRUE(lm.rendgenItem->activeSelf());
+    EXPECT_EQ(rig.State(lm.rendgenItem.get()), "RendgenIdle");
+
+    ward::LevelManager::plastersPasted = 3;
+    lm.itemsProgressbar->SetActive(true);
+    lm.StartAppropriateItemGame(lm.plastersScrollRect.get());
+    rig.Seconds(0.15f);
+    EXPECT_EQ(ward::LevelManager::plastersPasted, 0);
+    EXPECT_FALSE(lm.itemsProgressbar->activeSelf());
+    EXPECT_TRUE(lm.plastersPlateHolder->activeSelf());
+    EXPECT_FALSE(lm.foodPlateHolder->activeSelf());
+    lm.StartAppropriateItemGame(lm.foodScrollRect.get());
+    rig.Seconds(0.15f);
+    EXPECT_TRUE(lm.foodPlateHolder->activeSelf());
+    EXPECT_FALSE(lm.plastersPlateHolder->activeSelf());
+
+    // Every start empties the bar first; an unknown name does nothing else.
+    rig.fill().fillAmount = 0.5f;
+    eng::Object& stranger = rig.world().Create("Stranger", lm.doctorMenu.get());
+    lm.StartAppropriateItemGame(&stranger);
+    EXPECT_EQ(rig.fill().fillAmount, 0);
+    rig.Seconds(0.15f);
+    EXPECT_EQ(stranger.parent(), lm.doctorMenu.get());
+}
+
+TEST(WardVisit, SewingTwiceShowsTheSameNeedleAgain) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    rig.UseItems({p.needleItem.get(), lm.sewingWoundGame.get(), p.needleItem.get(), lm.sewingWoundGame.get()});
+    lm.FinishedUsingItem();
+    rig.Seconds(0.6f);
+    EXPECT_TRUE(lm.sewingWoundGame->activeSelf());
+    rig.menus().ShowMenu(lm.doctorMenu.get());
+    lm.FinishedUsingItem();
+    rig.Seconds(0.2f);
+    EXPECT_EQ(lm.currentMissionItemIndex, 2);
+    EXPECT_TRUE(p.needleItem->activeSelf());
+}
+
+TEST(WardVisit, PanelsCopyOnlyAPressedChoice) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    const size_t before = lm.doctorMenu->childCount();
+    lm.CreatePlaster();
+    EXPECT_EQ(lm.doctorMenu->childCount(), before);
+    lm.plastersScrollRect->SetActive(true);
+    lm.clickedPlasterImage = "marks/bandage_on";
+    lm.CreatePlaster();
+    ASSERT_EQ(lm.doctorMenu->childCount(), before + 1);
+    eng::Object* copy = lm.doctorMenu->child(before);
+    EXPECT_TRUE(copy->activeSelf());
+    EXPECT_EQ(copy->Get<eng::Image>()->sprite, "marks/bandage_on");
+    EXPECT_TRUE(lm.clickedPlasterImage.empty());
+    EXPECT_FALSE(lm.plastersScrollRect->Get<eng::ScrollView>()->enabled());
+}
