@@ -29,9 +29,9 @@ public:
     virtual void FinishedUsingItem() = 0;
 };
 
-// The live ward, or null outside the ward scene.
+// The ward the tools talk to, or null outside the ward scene.
 WardLink* Ward();
-// Puts a stand-in in place of the real ward (null: back to the real one).
+// Sets that ward: the live ward links itself while it lives; tests put a stand-in there.
 void SetWardForTests(WardLink* ward);
 
 }  // namespace tools
