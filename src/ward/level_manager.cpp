@@ -14,6 +14,7 @@
 #include "platform/log.hpp"
 #include "sound/sound_manager.hpp"
 #include "ward/patient.hpp"
+#include "ward/tools_link.hpp"
 
 namespace ward {
 
@@ -90,7 +91,10 @@ void LevelManager::OnCreate() {
     nextPatient = MakePatient(kNextPatientX, "NextPatient");
     SetCharactersMissions(nextPatient.get());
     levelManager = this;
+    LinkToolsTo(this);
 }
+
+void LevelManager::OnDestroy() { UnlinkToolsFrom(this); }
 
 Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Patient>() : nullptr; }
 

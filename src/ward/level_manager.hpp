@@ -60,6 +60,7 @@ public:
     eng::Ref<eng::Object> woundForSewing;
 
     void OnCreate() override;
+    void OnDestroy() override;
     void OnFrame() override;
 
     // Visit and items.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "tools/ward_link.hpp"
 #include "ward_rig.hpp"
 
 using wardtest::WardRig;
@@ -273,4 +274,22 @@ TEST(WardVisit, PanelsCopyOnlyAPressedChoice) {
     EXPECT_EQ(copy->Get<eng::Image>()->sprite, "marks/bandage_on");
     EXPECT_TRUE(lm.clickedPlasterImage.empty());
     EXPECT_FALSE(lm.plastersScrollRect->Get<eng::ScrollView>()->enabled());
+}
+
+TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    tools::WardLink* link = tools::Ward();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->patient(), lm.patient.get());
+    EXPECT_EQ(link->patientPart(tools::PatientPart::Mouth), rig.patient().mouth.get());
+    EXPECT_EQ(link->itemsProgressbar(), lm.itemsProgressbar.get());
+    lm.itemsProgressbar->SetActive(true);
+    link->FillProgressBarForAmount(0.25f);
+    rig.Seconds(0.5f);
+    EXPECT_NEAR(rig.fill().fillAmount, 0.26f, 1e-4f);
+    rig.world().LoadScene("MainScene");
+    rig.Frames(2);
+    EXPECT_EQ(tools::Ward(), nullptr);
 }
