@@ -37,8 +37,10 @@ eng::Sequence DragItemToAppropriatePlace::StartDragAndDropGameCoroutine() {
         else if (eng::Object* bar = ward->itemsProgressbar()) bar->SetActive(false);
     }
     if (n == "Needle")
-        if (auto* drag = object().Get<ItemDragScritp>())
+        if (auto* drag = object().Get<ItemDragScritp>()) {
+            drag->FollowPatient();
             object().SetPosition({drag->startPosition.x, drag->startPosition.y, 20});
+        }
     co_await eng::Wait(0.2f);
     for (auto& p : placesToDragItem) EnableArea(p.get(), true);
 }

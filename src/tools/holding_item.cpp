@@ -1,5 +1,7 @@
 #include "tools/holding_item.hpp"
 
+#include <algorithm>
+
 #include "engine/world.hpp"
 #include "platform/log.hpp"
 #include "tools/item_drag.hpp"
@@ -25,7 +27,19 @@ bool& HoldingItemOverItem::done(int k) {
 
 void HoldingItemOverItem::FindWounds() {
     if (!wounds.empty()) return;
-    for (auto& n : woundNames) wounds.push_back(FindOnOwnPatient(object(), n));
+    eng::Object* patient = OwnPatient(object());
+    if (!patient) return;
+    // Several wounds may share a name: each name takes the next one, in hierarchy order.
+    std::vector<eng::Object*> all = Descendants(*patient);
+    for (auto& n : woundNames) {
+        eng::Object* found = nullptr;
+        for (eng::Object* o : all)
+            if (o->name() == n && std::none_of(wounds.begin(), wounds.end(), [o](auto& w) { return w.get() == o; })) {
+                found = o;
+                break;
+            }
+        wounds.push_back(found);
+    }
 }
 
 void HoldingItemOverItem::OnStart() { FindWounds(); }

@@ -14,15 +14,31 @@ void ItemDragScritp::OnCreate() {
         eng::Object* frame = OwnPatient(object());
         if (!frame) frame = object().parent();
         restFrame_ = frame;
-        if (!frame) startPosition = object().position();
         restLocal_ = frame ? frame->localToWorld().inverse().apply(object().position()) : object().position();
+        startPosition = object().position();
     }
+}
+
+void ItemDragScritp::FollowPatient() {
+    if (!returnToPlaceOnPatient) return;
+    if (eng::Object* frame = restFrame_.get()) startPosition = frame->localToWorld().apply(restLocal_);
 }
 
 void ItemDragScritp::SetStartPosition() {
     const std::string& n = object().name();
     if (n == "Potion" || n == "Drill" || n == "Polisher" || n == "FixMaterial") startPosition = object().position();
 }
+
+namespace {
+// A healed wound shows the ward's healed picture; sprites are named by path, so the name is the last
+// part of it.
+bool IsHealedSprite(const eng::Image* img, WardLink* ward) {
+    if (!img) return false;
+    const std::string& s = img->sprite;
+    if (ward && !ward->fixedThornAndWoundSprite().empty() && s == ward->fixedThornAndWoundSprite()) return true;
+    return s.substr(s.find_last_of('/') + 1) == "FixedThornAndWound";
+}
+}  // namespace
 
 std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
     std::vector<eng::Image*> out;
@@ -35,10 +51,7 @@ std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
         for (size_t k = 0; k < hold->wounds.size(); ++k) {
             eng::Object* w = hold->wounds[k].get();
             if (!w) continue;
-            if (onPress && n == "Creme") {
-                auto* own = ImageOf(w);
-                if (own && own->sprite == "FixedThornAndWound") continue;
-            }
+            if (onPress && n == "Creme" && IsHealedSprite(ImageOf(w), ward)) continue;
             if (onPress && n == "CottonStickItem" && (k >= 4 || hold->IsDone(int(k)))) continue;
             out.push_back(FirstChildImage(w));
         }
@@ -76,9 +89,7 @@ void ItemDragScritp::DragTo(eng::Vec2 screen) {
 }
 
 void ItemDragScritp::OnAfterFrame() {
-    if (returnToPlaceOnPatient) {
-        if (eng::Object* frame = restFrame_.get()) startPosition = frame->localToWorld().apply(restLocal_);
-    }
+    FollowPatient();
     if (isHoldingItem || !returnToStartPosition) return;
     float t = eng::Clamp01(draggingSpeed * world().deltaTime() / 1.5f);
     object().SetPosition(eng::Lerp(object().position(), eng::Vec3{startPosition.x, startPosition.y, 20}, t));

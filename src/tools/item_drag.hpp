@@ -43,6 +43,8 @@ public:
     // The finger is lifted, or the app left the foreground.
     void Release();
     void DragTo(eng::Vec2 screen);
+    // Brings startPosition up to date with where the patient is now (see returnToPlaceOnPatient).
+    void FollowPatient();
 
 private:
     std::vector<eng::Image*> Highlights(bool onPress) const;

@@ -35,14 +35,8 @@ void PincetteItem::FindThorns() {
     eng::Object* patient = OwnPatient(object());
     if (!patient) return;
     if (thorns.empty() && !thornName.empty()) {
-        std::vector<eng::Object*> stack{patient};
-        while (!stack.empty()) {
-            eng::Object* o = stack.back();
-            stack.pop_back();
+        for (eng::Object* o : Descendants(*patient))
             if (o != patient && o->name() == thornName && o->Get<ThornScrpt>()) thorns.push_back(o);
-            auto kids = o->children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-        }
     }
     if (removedThorns.empty() && !areaName.empty())
         if (eng::Object* area = patient->FindDescendant(areaName))

@@ -48,6 +48,19 @@ eng::Object* OwnPatient(const eng::Object& tool) {
     return nullptr;
 }
 
+std::vector<eng::Object*> Descendants(eng::Object& root) {
+    std::vector<eng::Object*> out;
+    std::vector<eng::Object*> stack{&root};
+    while (!stack.empty()) {
+        eng::Object* o = stack.back();
+        stack.pop_back();
+        out.push_back(o);
+        auto kids = o->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
 eng::Object* FindOnOwnPatient(const eng::Object& tool, const std::string& name) {
     eng::Object* p = OwnPatient(tool);
     return p ? p->FindDescendant(name) : nullptr;

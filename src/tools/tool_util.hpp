@@ -2,6 +2,7 @@
 // the sound-cue player.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/object.hpp"
@@ -48,5 +49,7 @@ using SM = sound::SoundManager;
 // their own templates cannot point into the patient they are placed in, so they look it up.
 eng::Object* OwnPatient(const eng::Object& tool);
 eng::Object* FindOnOwnPatient(const eng::Object& tool, const std::string& name);
+// The object and everything below it, parents first, children in order (inactive ones too).
+std::vector<eng::Object*> Descendants(eng::Object& root);
 
 }  // namespace tools
