@@ -120,7 +120,6 @@ eng::Sequence LevelManager::VisitStart() {
 
     Patient* p = CurrentPatient();
     if (!p) co_return;
-    missionItems.clear();
     missionItems = p->characterMissionItems;
     if (p->highfiveHand) p->highfiveHand->SetActive(false);
     highFiveHand = p->highfiveHand;
@@ -227,6 +226,7 @@ void LevelManager::FillProgressBarForAmount(float amount) { StartSequence("FillP
 eng::Sequence LevelManager::FillProgressBar(float amount) {
     eng::Ref<eng::Image> fill = ImageOn(ItemsBarFill());
     if (!fill) co_return;
+    const int item = currentMissionItemIndex;
     float start = fill->fillAmount;
     if (start + amount > 1.0f) start = 1.0f - amount;
     while (fill && fill->fillAmount < start + amount && fill->fillAmount != 1.0f) {
@@ -237,7 +237,8 @@ eng::Sequence LevelManager::FillProgressBar(float amount) {
     if (fill && fill->fillAmount >= kFillFinish) {
         if (itemsProgressbar) itemsProgressbar->SetActive(false);
         co_await eng::Wait(1.0f);
-        FinishedUsingItem();
+        // Overlapping fills that all reach the top finish their item once, not once each.
+        if (currentMissionItemIndex == item && !IsSequenceRunning("FinishedUsingItemCoroutine")) FinishedUsingItem();
     }
 }
 
@@ -260,8 +261,9 @@ eng::Sequence LevelManager::LowerThermometer(float amount) {
 void LevelManager::FinishedUsingItem() { StartSequence("FinishedUsingItemCoroutine", FinishedUsingItemCoroutine()); }
 
 eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
-    DisableSettingsButton();
+    // Outside a visit there is no item to put away, and the settings button must stay usable.
     if (currentMissionItemIndex < 0 || size_t(currentMissionItemIndex) >= missionItems.size()) co_return;
+    DisableSettingsButton();
     eng::Ref<eng::Object> item = missionItems[size_t(currentMissionItemIndex)];
     const std::string name = item ? item->name() : std::string();
     if (OneOf(name, {"IceBag", "Spoon", "NoseDropsBottle"})) {

@@ -293,3 +293,27 @@ TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
     rig.Frames(2);
     EXPECT_EQ(tools::Ward(), nullptr);
 }
+
+TEST(WardVisit, OverlappingFillsThatReachTheTopFinishTheItemOnce) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    rig.UseItems({p.earLamp.get(), p.needleItem.get(), p.cottonPieceItem.get()});
+    lm.itemsProgressbar->SetActive(true);
+    rig.fill().fillAmount = 0;
+    lm.FillProgressBarForAmount(1);
+    rig.Seconds(0.5f);
+    lm.FillProgressBarForAmount(1);
+    rig.Seconds(4);
+    EXPECT_EQ(lm.currentMissionItemIndex, 1);
+    EXPECT_TRUE(p.needleItem->activeSelf());
+    EXPECT_FALSE(p.cottonPieceItem->activeSelf());
+}
+
+TEST(WardVisit, AFinishOutsideAVisitLeavesTheSettingsButtonAlone) {
+    WardRig rig;
+    rig.lm().FinishedUsingItem();
+    rig.Seconds(1);
+    EXPECT_TRUE(rig.ButtonOn(rig.lm().settingsButton));
+}
