@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "../core/game_rig.hpp"
 #include "../engine/test_world.hpp"
@@ -16,6 +17,8 @@
 #include "map/hospital_select_manager.hpp"
 #include "map/scroll_rect_snap_controller.hpp"
 #include "platform/store.hpp"
+#include "ward/level_manager.hpp"
+#include "ward/patient.hpp"
 
 using core::GlobalVariables;
 using map::HospitalSelectManager;
@@ -224,6 +227,27 @@ TEST(HospitalMap, PlayEntersAnOpenHospitalAndALockedOneShakesItsCard) {
         rig.Seconds(2.6f);
         EXPECT_EQ(rig.world().currentSceneName(), c.enters ? "Ward" : "HospitalSelect");
     }
+}
+
+TEST(HospitalMap, EnteringHospitalTwoDrawsMissionsFromItsPool) {
+    MapRig rig;
+    rig.Setup(5, {{2, 7}});
+    rig.Open();
+    rig.manager().PlayWorld(2);
+    rig.Seconds(2.6f);
+    ASSERT_EQ(rig.world().currentSceneName(), "Ward");
+    ward::LevelManager& lm = *ward::LevelManager::levelManager;
+    ward::Patient& p = *lm.CurrentPatient();
+    // Hospital 2 offers the first three missions: the thermometer, the tweezers and the ear lamp
+    // (which hospital 1 does not).
+    std::set<eng::Object*> firsts;
+    for (int i = 0; i < 60; ++i) {
+        p.characterMissionItems.clear();
+        lm.SetCharactersMissions(&p.object());
+        ASSERT_FALSE(p.characterMissionItems.empty());
+        firsts.insert(p.characterMissionItems.front().get());
+    }
+    EXPECT_EQ(firsts, (std::set<eng::Object*>{p.thermometerItem.get(), p.pincetteItem.get(), p.earLamp.get()}));
 }
 
 TEST(HospitalCarousel, ArrowsMoveByTheirCountIgnoreAQuickSecondPressAndStopAtTheEnds) {
