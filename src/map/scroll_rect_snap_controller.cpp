@@ -75,7 +75,10 @@ void Self::OnCreate() {
         }
     }
     if (eng::Object* window = object().parent()) SetRectSize(*window, {cellSizeX, cellSizeY});
-    if (eng::ScrollView* sv = scrollView()) {
+    scroll_ = scrollView();
+    backwardFade_ = backwardButton ? backwardButton->Get<eng::GroupFade>() : nullptr;
+    forwardFade_ = forwardButton ? forwardButton->Get<eng::GroupFade>() : nullptr;
+    if (eng::ScrollView* sv = scroll_.get()) {
         sv->horizontal = horizontalList;
         sv->vertical = !horizontalList;
     }
@@ -129,7 +132,7 @@ void Self::OnFrame() {
     if (in.releasedThisFrame()) holdingRect = false;
 
     if (!lerping && !holdingRect) {
-        eng::ScrollView* sv = scrollView();
+        eng::ScrollView* sv = scroll_.get();
         const float v = sv ? (horizontalList ? sv->velocity.x : sv->velocity.y) : 0.0f;
         if (!std::isnan(v) && std::fabs(v) < kSnapSpeed) SetLerpPositionToClosestSnapPoint();
         else SetCurrentCharacter();
@@ -144,7 +147,7 @@ void Self::OnFrame() {
         SetAppropriateScalesWhileLerping();
         if (eng::Distance(p, newLerpPosition) < 1) {
             object().SetLocalPosition(newLerpPosition);
-            if (eng::ScrollView* sv = scrollView()) sv->StopMovement();
+            if (eng::ScrollView* sv = scroll_.get()) sv->StopMovement();
             lerping = false;
             for (int i = 0; i < cardCount(); ++i)
                 if (i != currentCharacter) SetCardScale(i, unfocusedElementsScale);
@@ -155,10 +158,8 @@ void Self::OnFrame() {
     const float p = AxisPosition();
     const bool atLast = p <= snapPositions.back() + spacing * 0.5f;
     const bool atFirst = p >= snapPositions.front() - spacing * 0.5f;
-    eng::Object* towardsLast = horizontalList ? forwardButton.get() : backwardButton.get();
-    eng::Object* towardsFirst = horizontalList ? backwardButton.get() : forwardButton.get();
-    atLast ? SetButtonInactive(towardsLast) : SetButtonActive(towardsLast);
-    atFirst ? SetButtonInactive(towardsFirst) : SetButtonActive(towardsFirst);
+    SetFade((horizontalList ? forwardFade_ : backwardFade_).get(), !atLast);
+    SetFade((horizontalList ? backwardFade_ : forwardFade_).get(), !atFirst);
 }
 
 int Self::WindowAt(float p) const {
@@ -243,19 +244,15 @@ eng::Sequence Self::ButtonPressed() {
     buttonPressed = false;
 }
 
-void Self::SetButtonActive(eng::Object* button) {
-    if (auto* g = button ? button->Get<eng::GroupFade>() : nullptr) {
-        g->SetAlpha(1);
-        g->SetInteractable(true);
-    }
+void Self::SetFade(eng::GroupFade* fade, bool active) {
+    if (!fade) return;
+    fade->SetAlpha(active ? 1.0f : 0.3f);
+    fade->SetInteractable(active);
 }
 
-void Self::SetButtonInactive(eng::Object* button) {
-    if (auto* g = button ? button->Get<eng::GroupFade>() : nullptr) {
-        g->SetAlpha(0.3f);
-        g->SetInteractable(false);
-    }
-}
+void Self::SetButtonActive(eng::Object* button) { SetFade(button ? button->Get<eng::GroupFade>() : nullptr, true); }
+
+void Self::SetButtonInactive(eng::Object* button) { SetFade(button ? button->Get<eng::GroupFade>() : nullptr, false); }
 
 std::vector<std::string> Self::Check() const {
     std::vector<std::string> out;

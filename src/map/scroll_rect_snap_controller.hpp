@@ -17,6 +17,7 @@
 
 namespace eng {
 class GridLayout;
+class GroupFade;
 class ScrollView;
 }  // namespace eng
 
@@ -74,6 +75,10 @@ private:
     void SetCardScale(int card, float s);
     float cardAlongAxis() const { return horizontalList ? cellSizeX : cellSizeY; }
     eng::ScrollView* scrollView() const;
+    static void SetFade(eng::GroupFade* fade, bool active);
+    // Looked up once at creation: the per-frame work should not search components.
+    eng::Ref<eng::ScrollView> scroll_;
+    eng::Ref<eng::GroupFade> backwardFade_, forwardFade_;
 };
 
 void RegisterScrollSnapTypes();
