@@ -373,6 +373,8 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    // Triangles already batched with the old texture are drawn before it goes.
+    if (s.texture && s.texture == batchTexture_) FlushTriangles();
     DropTexture(s);
     s.texture = t;
     s.w = w;

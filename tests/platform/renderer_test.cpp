@@ -99,6 +99,17 @@ TEST_F(RendererTest, DrawsPlainTrianglesSpritesAndBlending) {
     EXPECT_TRUE(log.captured().empty());
 }
 
+TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
+    // A small turned quad is batched; the larger copy after it rasterises the sprite again.
+    const float c = 15, h = 10;
+    const Vec2 turned[4] = {{c - h, c}, {c, c - h}, {c + h, c}, {c, c + h}};
+    eng::AddQuad(list, "quadrants", 14, 14, turned, {});
+    Quad(list, "quadrants", 40, 40, 80, 80);
+    r->Render(list);
+    SDL_Color mid = At(15, 15);
+    EXPECT_FALSE(IsRgb(mid, 51, 51, 51, 4)) << "the turned quad was not drawn";
+}
+
 TEST_F(RendererTest, ClipKeepsDrawingInsideItsRect) {
     Quad(list, "", 0, 0, 120, 120, {0, 0, 1, 1}, eng::Rect{0, 0, 60, 120});
     Quad(list, "", 0, 0, 120, 120, {0, 1, 0, 1}, eng::Rect{0, 0, 0, 0});  // empty: nothing
