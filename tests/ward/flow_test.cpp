@@ -103,7 +103,9 @@ TEST(WardVisit, AFullFillShowsTheNextItemOneAndAHalfSecondsAfterTheBarHides) {
         rig.StartVisit();
         auto& lm = rig.lm();
         auto& p = rig.patient();
-        eng::Object* first = lowersThermometer ? p.iceBag.get() : p.earLamp.get();
+        // The nose drops lower the thermometer too; the ice bag would hide the bar itself when it
+        // starts, as the tools that run without a bar do.
+        eng::Object* first = lowersThermometer ? p.noseDropsBottle.get() : p.earLamp.get();
         eng::Object* next = p.needleItem.get();
         rig.UseItems({first, next});
         lm.itemsProgressbar->SetActive(true);
