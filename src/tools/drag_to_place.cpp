@@ -27,6 +27,7 @@ void DragItemToAppropriatePlace::OnStart() {
 
 void DragItemToAppropriatePlace::StartDraggAndDropGame() {
     FindPlaces();
+    needleUsed_ = false;
     StartSequence("StartDragAndDropGameCoroutine", StartDragAndDropGameCoroutine());
 }
 
@@ -81,7 +82,8 @@ void DragItemToAppropriatePlace::OnContactBegin(eng::Object& other) {
         EnableArea(&other, false);
         return;
     }
-    if (n == "Needle" && other.name() == "ShawingWound") {
+    if (n == "Needle" && other.name() == "ShawingWound" && !needleUsed_) {
+        needleUsed_ = true;
         other.SetName("ShawedWound");
         if (auto* s = sound::SoundManager::Instance())
             if (s->characterKuka) s->characterKuka->Play();

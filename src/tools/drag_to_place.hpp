@@ -30,6 +30,8 @@ public:
     std::vector<std::string> Check() const;
 
 private:
+    // One wound per needle item: touching a second one must not finish the next item too.
+    bool needleUsed_ = false;
     void FindPlaces();
     eng::Object* FirstPlace() const { return placesToDragItem.empty() ? nullptr : placesToDragItem[0].get(); }
     eng::Sequence StartDragAndDropGameCoroutine();
