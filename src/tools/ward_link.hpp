@@ -11,7 +11,7 @@ class World;
 
 namespace tools {
 
-// Parts of the current patient the tools aim at or animate.
+// Parts of the current patient the tools aim at or animate; each is named so on the patient.
 enum class PatientPart { Mouth, Nose, Ear, StomackPlace, BandagePlace, BandageImageHolder };
 
 class WardLink {

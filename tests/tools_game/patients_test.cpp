@@ -8,19 +8,11 @@
 namespace toolstest {
 namespace {
 
-// Reads the parts the tools ask the ward for from the patient's own fields.
+// Finds the parts the tools ask the ward for by their object names on the patient.
 struct PatientWard : StandInWard {
-    ward::Patient* p = nullptr;
     Object* patientPart(tools::PatientPart part) override {
-        switch (part) {
-        case tools::PatientPart::Mouth: return p->mouth.get();
-        case tools::PatientPart::Nose: return p->nose.get();
-        case tools::PatientPart::Ear: return p->ear.get();
-        case tools::PatientPart::StomackPlace: return p->stomackPlace.get();
-        case tools::PatientPart::BandagePlace: return p->bandagePlace.get();
-        case tools::PatientPart::BandageImageHolder: return p->bandageImageHolder.get();
-        }
-        return nullptr;
+        static const char* names[] = {"Mouth", "Nose", "Ear", "StomackPlace", "BandagePlace", "BandageImageHolder"};
+        return patientObj->FindDescendant(names[int(part)]);
     }
 };
 
@@ -84,10 +76,10 @@ TEST(ToolsOnPatients, EveryToolTreatsEveryPatient) {
             auto tmpl = data.LoadTemplate(std::string("templates/patients/") + animal + ".json", err);
             ASSERT_TRUE(tmpl) << err;
             Object& patient = rig.world.Instantiate(tmpl, &canvas);
-            ward.p = patient.Get<ward::Patient>();
-            ASSERT_TRUE(ward.p);
+            auto* p = patient.Get<ward::Patient>();
+            ASSERT_TRUE(p);
             ward.patientObj = &patient;
-            ward.thermometer = ward.p->thermometerProgressBar.get();
+            ward.thermometer = p->thermometerProgressBar.get();
             Object& body = *patient.Find("Body");
             Object* tool = body.Find(std::string("Tools/") + use.tool);
             ASSERT_TRUE(tool);
