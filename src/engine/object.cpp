@@ -165,6 +165,7 @@ void Object::SetActive(bool on) {
 
 void Object::UpdateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
+    if (now != activeInHierarchy_) world_->HooksChanged();
     if (world_->building() && !awakened_) {
         // Objects being built are activated together once the whole tree exists.
         activeInHierarchy_ = now;
@@ -268,7 +269,16 @@ Affine Object::parentToWorld() const {
     return p ? p->localToWorld() : Affine{};
 }
 
-Affine Object::localToWorld() const { return parentToWorld() * localMatrix(); }
+Affine Object::localToWorld() const {
+    const unsigned long long epoch = world_->frozenEpoch();
+    if (epoch && worldEpoch_ == epoch) return world_cache_;
+    Affine m = parentToWorld() * localMatrix();
+    if (epoch) {
+        world_cache_ = m;
+        worldEpoch_ = epoch;
+    }
+    return m;
+}
 
 Vec2 Object::parentRectSize() const {
     const Object* p = parent();
@@ -339,9 +349,16 @@ RectTransform& Object::rect() {
 
 Vec2 Object::rectSize() const {
     if (!rect_) return {0, 0};
+    const unsigned long long epoch = world_->frozenEpoch();
+    if (epoch && sizeEpoch_ == epoch) return size_cache_;
     Vec2 ps = parentRectSize();
-    return {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
-            (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+    Vec2 size{(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
+              (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+    if (epoch) {
+        size_cache_ = size;
+        sizeEpoch_ = epoch;
+    }
+    return size;
 }
 
 Rect Object::localRect() const {

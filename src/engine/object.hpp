@@ -170,6 +170,10 @@ private:
     Vec3 localScale_{1, 1, 1};
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
+    // Filled only while the world has frozen transforms (see World::FreezeTransforms).
+    mutable unsigned long long worldEpoch_ = 0, sizeEpoch_ = 0;
+    mutable Affine world_cache_{};
+    mutable Vec2 size_cache_{};
 };
 
 }  // namespace eng

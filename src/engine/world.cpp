@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -144,6 +145,7 @@ std::vector<Object*> World::Roots() const {
 
 void World::RebuildOrder() const {
     if (!orderDirty_) return;
+    hookCompsDirty_ = true;
     order_.clear();
     orderIndex_.clear();
     comps_.clear();
@@ -224,13 +226,28 @@ void World::RunStarts() {
 template <class F>
 void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     RebuildOrder();
+    const std::vector<Component*>* source = &comps_;
+    if (skipBit) {
+        if (hookCompsDirty_) {
+            for (int k = 0; k < 4; ++k) {
+                hookComps_[k].clear();
+                for (Component* c : comps_)
+                    if (!(c->noHooks_ & (1u << k)) && c->enabled_ && c->object_->activeInHierarchy_)
+                        hookComps_[k].push_back(c);
+            }
+            hookCompsDirty_ = false;
+        }
+        source = &hookComps_[std::countr_zero(skipBit)];
+    }
     std::vector<Component*> snapshot;
-    snapshot.reserve(comps_.size());
-    for (Component* c : comps_)
+    snapshot.reserve(source->size());
+    for (Component* c : *source)
         if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
     for (Component* c : snapshot) {
         if (!c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive) continue;
         Guarded(c, hook, [&] { fn(*c); });
+        // The default hook marks the component; the list drops it at the next rebuild.
+        if (c->noHooks_ & skipBit) hookCompsDirty_ = true;
     }
 }
 
@@ -412,6 +429,8 @@ void World::FindContacts() {
     std::vector<Rect> boxes;  // world bounds, to skip pairs that are far apart
     shapes.reserve(areas.size());
     boxes.reserve(areas.size());
+    // Areas under one parent share its matrix and layout; nothing moves while shapes are taken.
+    FreezeTransforms(true);
     for (auto* a : areas) {
         const auto& sh = shapes.emplace_back(a->WorldShape());
         Vec2 e = sh.kind == AreaShape::Circle
@@ -420,6 +439,7 @@ void World::FindContacts() {
                             std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
         boxes.push_back({sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y});
     }
+    FreezeTransforms(false);
     std::vector<Contact> now;
     for (size_t i = 0; i < areas.size(); ++i)
         for (size_t j = i + 1; j < areas.size(); ++j) {

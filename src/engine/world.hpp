@@ -205,6 +205,15 @@ public:
     void RegisterArea(TriggerArea* a);
     void UnregisterArea(TriggerArea* a);  // ends its contacts at once
     void StructureChanged() { orderDirty_ = true; }
+    // A component was enabled or disabled, or an object went active or inactive.
+    void HooksChanged() const { hookCompsDirty_ = true; }
+    // While frozen, no transform or rectangle changes, so objects may keep their world matrix and
+    // laid-out size from the first time they are asked; each freeze starts with fresh values.
+    void FreezeTransforms(bool on) {
+        transformsFrozen_ = on;
+        if (on) ++transformEpoch_;
+    }
+    unsigned long long frozenEpoch() const { return transformsFrozen_ ? transformEpoch_ : 0; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
     void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
@@ -292,6 +301,13 @@ private:
     mutable std::vector<Object*> order_;
     mutable std::map<const Object*, int> orderIndex_;
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
+    // Per frame hook (by its skip bit), the enabled components of active objects not yet known to
+    // leave it alone; rebuilt with the order, on every activation change and whenever a component
+    // turns out not to override the hook.
+    std::vector<Component*> hookComps_[4];
+    mutable bool hookCompsDirty_ = true;
+    bool transformsFrozen_ = false;
+    unsigned long long transformEpoch_ = 0;
     mutable std::vector<Camera*> cameras_;
     mutable std::vector<Object*> canvasRoots_;
     std::vector<Component*> startQueue_;

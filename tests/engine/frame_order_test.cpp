@@ -166,5 +166,31 @@ TEST(CoreFrameOrder, PhysicsStepsFollowAccumulatedTime) {
     }
 }
 
+TEST(CoreFrameOrder, FrameHooksFollowEnablingAndActivationChanges) {
+    TestWorld t;
+    eng::Object& parent = t.Make("Parent");
+    eng::Object& child = t.Make("Child", &parent);
+    Recorder& r = t.Rec(child);
+    t.Step(1, kFrame);
+    auto frames = [&] {
+        t.hooks.Take();
+        t.Step(1, kFrame);
+        return Only(t.hooks.Take(), {"OnFrame", "OnAfterFrame"}).size();
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        // Each switch-off is followed by a new object, so the world rebuilds what it walks meanwhile.
+        {"disabled", [&] { r.SetEnabled(false); t.Make("Other"); }},
+        {"enabled again", [&] { r.SetEnabled(true); }},
+        {"parent inactive", [&] { parent.SetActive(false); t.Make("Another"); }},
+        {"parent active again", [&] { parent.SetActive(true); }},
+    };
+    const size_t expected[] = {0, 2, 0, 2};
+    EXPECT_EQ(frames(), 2u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].second();
+        EXPECT_EQ(frames(), expected[i]) << steps[i].first;
+    }
+}
+
 }  // namespace
 }  // namespace coretest
