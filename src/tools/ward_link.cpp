@@ -6,7 +6,7 @@ namespace {
 WardLink* standIn = nullptr;
 }  // namespace
 
-void SetWardForTests(WardLink* ward) { standIn = ward; }
+void SetWard(WardLink* ward) { standIn = ward; }
 
 WardLink* Ward() { return standIn; }
 

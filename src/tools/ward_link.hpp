@@ -32,6 +32,6 @@ public:
 // The ward the tools talk to, or null outside the ward scene.
 WardLink* Ward();
 // Sets that ward: the live ward links itself while it lives; tests put a stand-in there.
-void SetWardForTests(WardLink* ward);
+void SetWard(WardLink* ward);
 
 }  // namespace tools

@@ -53,13 +53,13 @@ LiveWard& Live() {
 
 void LinkToolsTo(LevelManager* ward) {
     Live().lm = ward;
-    tools::SetWardForTests(&Live());
+    tools::SetWard(&Live());
 }
 
 void UnlinkToolsFrom(LevelManager* ward) {
     if (tools::Ward() == &Live() && Live().lm.get() == ward) {
         Live().lm = nullptr;
-        tools::SetWardForTests(nullptr);
+        tools::SetWard(nullptr);
     }
 }
 

@@ -115,10 +115,10 @@ struct ToolRig {
         ward.thermometer->Add<eng::Image>().fillAmount = 0;
         patient = &world.Create("Patient");
         ward.patientObj = patient;
-        tools::SetWardForTests(&ward);
+        tools::SetWard(&ward);
     }
     ~ToolRig() {
-        tools::SetWardForTests(nullptr);
+        tools::SetWard(nullptr);
         sound::SoundManager::ResetShared();
     }
 
