@@ -25,6 +25,13 @@ const char* kMessage = "Canvas/PopUps/PopUpMessage";
 
 core::MenuManager* Manager(GameRig& rig) { return rig.Get<core::MenuManager>("Canvas"); }
 
+// Launches again as the fifth launch of a cycle, so the main menu opens with the rate prompt.
+void LaunchWithRatePrompt(GameRig& rig) {
+    rig.store().SetInt("appStartedNumber", 4);
+    rig.Restart();
+    rig.ToMainMenu();
+}
+
 // Opens the settings pop-up and presses one of its switches.
 void PressSwitch(GameRig& rig, const std::string& button) {
     rig.Click("Canvas/MainMenu/SettingsButton");
@@ -187,9 +194,7 @@ TEST(AppPopUps, ShowingTheCurrentScreenShowsItAgain) {
 
 TEST(AppPopUps, RatePromptAtStartLeavesTheFlagsClear) {
     GameRig rig;
-    rig.store().SetInt("appStartedNumber", 4);
-    rig.Restart();
-    rig.ToMainMenu();
+    LaunchWithRatePrompt(rig);
     auto* mm = Manager(rig);
     EXPECT_TRUE(rig.Find(kRate)->activeSelf());
     EXPECT_FALSE(mm->popupOpened);
@@ -327,9 +332,7 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
 
 TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
     GameRig rig;
-    rig.store().SetInt("appStartedNumber", 4);
-    rig.Restart();
-    rig.ToMainMenu();
+    LaunchWithRatePrompt(rig);
     auto* rate = rig.Get<map::Rate>(kRate);
     ASSERT_TRUE(rate);
     rate->RateClicked(3);
@@ -346,9 +349,7 @@ TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
 TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     {
         GameRig rig;
-        rig.store().SetInt("appStartedNumber", 4);
-        rig.Restart();
-        rig.ToMainMenu();
+        LaunchWithRatePrompt(rig);
         auto* rate = rig.Get<map::Rate>(kRate);
         ASSERT_TRUE(rate);
         rate->RateClicked(5);
@@ -360,9 +361,7 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     }
     {
         GameRig rig;
-        rig.store().SetInt("appStartedNumber", 4);
-        rig.Restart();
-        rig.ToMainMenu();
+        LaunchWithRatePrompt(rig);
         rig.Get<map::Rate>(kRate)->NoThanks();
         EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
     }
