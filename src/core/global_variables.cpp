@@ -27,8 +27,10 @@ bool IsHospitalUnlocked(const plat::Store& store, int hospital) {
 }
 
 void StoreUnlocksFor(plat::Store& store, int stars) {
+    // A key holding anything but "0" is left alone: it is either unlocked already or not ours.
     for (int h = kFirstLockedHospital; h <= kLastHospital; ++h)
-        if (stars >= GlobalVariables::Requirement(h)) store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
+        if (stars >= GlobalVariables::Requirement(h) && store.GetString(UnlockMarkerKey(h)) == "0")
+            store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
 }
 
 int GlobalVariables::Requirement(int hospital) {

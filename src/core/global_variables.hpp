@@ -23,7 +23,8 @@ std::string UnlockAnimationKey(int hospital);       // "World<h>UnlockAnimationP
 const std::string& UnlockMarker(int hospital);
 // Unlocked only when the key holds exactly this hospital's marker.
 bool IsHospitalUnlocked(const plat::Store& store, int hospital);
-// Stores the marker of every hospital whose requirement `stars` meets. Does not save.
+// Stores the marker of every hospital whose requirement `stars` meets and whose key still holds
+// "0". Does not save.
 void StoreUnlocksFor(plat::Store& store, int stars);
 
 class GlobalVariables : public eng::Component {

@@ -74,11 +74,7 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
 
     GlobalVariables::numberOfStars = newCount;
     store.SetInt("StarsNumber", GlobalVariables::numberOfStars);
-    // A key holding anything but "0" is left alone: it is either unlocked already or not ours.
-    for (int k = core::kFirstLockedHospital; k <= core::kLastHospital; ++k)
-        if (GlobalVariables::numberOfStars >= GlobalVariables::Requirement(k) &&
-            store.GetString(core::UnlockMarkerKey(k)) == "0")
-            store.SetString(core::UnlockMarkerKey(k), core::UnlockMarker(k));
+    core::StoreUnlocksFor(store, GlobalVariables::numberOfStars);
     // Saved at once: a child who closes the app right after the high five keeps the star.
     store.Save();
     ChangePatients();

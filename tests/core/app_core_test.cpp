@@ -98,8 +98,10 @@ TEST(AppGameState, UnlocksFollowTheRequirements) {
     plat::Store& s = rig.store();
     core::StoreUnlocksFor(s, 24);
     for (int h = 2; h <= 8; ++h) EXPECT_EQ(core::IsHospitalUnlocked(s, h), h <= 3) << h;
+    s.SetString(core::UnlockMarkerKey(5), "damaged");
     core::StoreUnlocksFor(s, 140);
-    for (int h = 2; h <= 8; ++h) EXPECT_TRUE(core::IsHospitalUnlocked(s, h)) << h;
+    for (int h = 2; h <= 8; ++h) EXPECT_EQ(core::IsHospitalUnlocked(s, h), h != 5) << h;
+    EXPECT_EQ(s.GetString(core::UnlockMarkerKey(5)), "damaged") << "a key holding something else is never overwritten";
 }
 
 TEST(AppGameState, GoingToTheBackgroundSavesWhatTheGameWrote) {
