@@ -206,7 +206,25 @@ std::vector<std::string> MenuManager::Check() const {
     std::vector<std::string> out;
     if (object().name() != "Canvas") out.push_back("the menu manager must sit on the object \"Canvas\"");
     if (!currentMenu) out.push_back("field \"currentMenu\": not set (every scene shows a screen at start)");
+    // Every scene with a menu manager opens the loading curtain; leaving plays it closed.
+    eng::Object* loading = object().world().Find("Loading");
+    eng::Object* first = loading ? loading->child(0) : nullptr;
+    eng::Animator* anim = first ? first->Get<eng::Animator>() : nullptr;
+    if (!anim || !anim->controller) {
+        out.push_back("no loading curtain: an object \"Loading\" whose first child has an Animator");
+    } else {
+        for (const char* state : {"LoadingAppear", "LoadingDepart"})
+            if (!anim->controller->Find(state))
+                out.push_back(std::string("the loading curtain has no state \"") + state + "\"");
+    }
     return out;
+}
+
+std::vector<std::string> Menu::Check() const {
+    auto* anim = object().Get<eng::Animator>();
+    if (!anim || !anim->controller || !anim->controller->parameters.count("IsOpen"))
+        return {"a menu needs an Animator whose controller has the bool \"IsOpen\""};
+    return {};
 }
 
 // ---- ButtonEvents, SceneObjectEvents
@@ -248,7 +266,10 @@ void SceneObjectEvents::PLayLoadingTextJumpSound() {
 
 void RegisterMenuTypes() {
     auto& r = eng::Registry::Global();
-    r.Add<Menu>("Menu").Op("ResetObject", &Menu::ResetObject).Op("DisableObject", &Menu::DisableObject);
+    r.Add<Menu>("Menu")
+        .Op("ResetObject", &Menu::ResetObject)
+        .Op("DisableObject", &Menu::DisableObject)
+        .Check(&Menu::Check);
     r.Add<MenuManager>("MenuManager")
         .Field("currentMenu", &MenuManager::currentMenu)
         .Field("disabledObjects", &MenuManager::disabledObjects)

@@ -22,6 +22,7 @@ public:
     void ResetObject();
     void DisableObject(const std::string& name);
     void OnCreate() override;
+    std::vector<std::string> Check() const;
 
 private:
     eng::Ref<eng::Animator> animator_;

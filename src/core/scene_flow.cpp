@@ -42,6 +42,12 @@ void SplashScene::OnStart() {
     StartSequence("Fill", Fill());
 }
 
+std::vector<std::string> SplashScene::Check() const {
+    eng::Object* bar = object().world().Find("ProgressBar");
+    if (!bar || !bar->Get<eng::Image>()) return {"needs an object \"ProgressBar\" with an Image"};
+    return {};
+}
+
 eng::Sequence SplashScene::Fill() {
     for (;;) {
         if (myProgress >= 1.0f) {
@@ -136,7 +142,7 @@ eng::Sequence LoadingScript::LoadNext() {
 
 void RegisterSceneFlowTypes() {
     auto& r = eng::Registry::Global();
-    r.Add<SplashScene>("SplashScene");
+    r.Add<SplashScene>("SplashScene").Check(&SplashScene::Check);
     r.Add<NavigationButtons>("NavigationButtons")
         .Op("GoToMainScene", &NavigationButtons::GoToMainScene)
         .Op("GoToCharacterSelectScene", &NavigationButtons::GoToCharacterSelectScene)

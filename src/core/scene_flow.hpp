@@ -3,6 +3,7 @@
 // the ward), and the loading scene itself.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
@@ -28,6 +29,7 @@ bool CallOnFirst(eng::World& world, const std::string& type, const std::string& 
 class SplashScene : public eng::Component {
 public:
     void OnStart() override;
+    std::vector<std::string> Check() const;
 
 private:
     eng::Sequence Fill();
