@@ -148,9 +148,7 @@ eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
     if (popup) world().log().Debug(popup->name());
     popupOpened = false;
     popupFullyOpened = false;
-    if (world().currentSceneName() == "HospitalSelect")
-        if (eng::Object* back = world().Find("BackButton"))
-            if (auto* b = back->Get<eng::Button>()) b->SetInteractable(true);
+    if (world().currentSceneName() == "HospitalSelect") SetBackButtonInteractable(world(), true);
     if (popup) popup->SetActive(false);
 }
 

@@ -31,6 +31,11 @@ bool CallOnFirst(eng::World& world, const std::string& type, const std::string& 
     return false;
 }
 
+void SetBackButtonInteractable(eng::World& world, bool on) {
+    if (eng::Object* back = world.Find("BackButton"))
+        if (auto* b = back->Get<eng::Button>()) b->SetInteractable(on);
+}
+
 // ---- splash
 
 void SplashScene::OnStart() {
@@ -121,8 +126,7 @@ eng::Sequence NavigationButtons::AsyncGoToHospitalSelect() {
 
 eng::Sequence NavigationButtons::AsyncGoToLevelScene() {
     PlayCurtain(world(), "LoadingAppear");
-    if (eng::Object* back = world().Find("BackButton"))
-        if (auto* b = back->Get<eng::Button>()) b->SetInteractable(false);
+    SetBackButtonInteractable(world(), false);
     DisableHospitalButtons();
     GlobalVariables::loadingLevelToLoad = kWardNumber + 1;
     auto load = world().LoadSceneAsync("LoadingScene");

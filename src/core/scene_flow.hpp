@@ -25,6 +25,8 @@ bool PlayCurtain(eng::World& world, const std::string& state);
 // Calls an operation on the first live component of the named type, wherever it is; false when
 // there is none. Lets the flow reach parts of other scenes without knowing their classes.
 bool CallOnFirst(eng::World& world, const std::string& type, const std::string& op);
+// Switches the button of the scene object "BackButton" (nothing when the scene has none).
+void SetBackButtonInteractable(eng::World& world, bool on);
 
 class SplashScene : public eng::Component {
 public:

@@ -91,13 +91,9 @@ eng::Sequence Self::UnlockHolspitalAnimationCoroutine(int hospital) {
         if (auto* p = burst->Get<eng::ParticleEmitter>()) p->Play();
 }
 
-void Self::SetBackButtonInteractable(bool on) {
-    if (eng::Object* back = world().Find("BackButton"))
-        if (auto* b = back->Get<eng::Button>()) b->SetInteractable(on);
-}
 
 void Self::PlayWorld(int hospitalIndex) {
-    SetBackButtonInteractable(false);
+    core::SetBackButtonInteractable(world(), false);
     const bool known = hospitalIndex == 1 || Locked(hospitalIndex);
     const bool open = hospitalIndex == 1 ||
                       (Locked(hospitalIndex) && (GlobalVariables::numberOfStars >= StarsRequirement(hospitalIndex) ||
@@ -114,7 +110,7 @@ void Self::PlayWorld(int hospitalIndex) {
                 if (auto* a = card->Get<eng::Animator>()) a->Play("HospitalLocked", 0, 0);
     // Nothing is leaving: the way back to the main menu stays open (the map has no pop-up whose
     // closing would bring it back).
-    SetBackButtonInteractable(true);
+    core::SetBackButtonInteractable(world(), true);
 }
 
 void Self::EnableCanvasGraphicsRaycaster() {

@@ -49,7 +49,6 @@ public:
 
 private:
     eng::Sequence UnlockHolspitalAnimationCoroutine(int hospital);
-    void SetBackButtonInteractable(bool on);
 };
 
 void RegisterHospitalSelectTypes();
