@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -111,6 +113,22 @@ public:
     plat::Device* device() const { return services_.device; }
     Input& input() { return input_; }
     Random& random() { return random_; }
+
+    // --- per-world state
+    // One value of each type T, owned by this world and made (value-initialised) on first use.
+    // Game code keeps what the game shares between scenes here rather than in static fields, so
+    // a new world, and with it a scripted restart, starts clean by construction.
+    template <class T>
+    T& Slot() {
+        auto& p = slots_[std::type_index(typeid(T))];
+        if (!p) p = std::make_shared<T>();
+        return *static_cast<T*>(p.get());
+    }
+    template <class T>
+    T* FindSlot() const {
+        auto it = slots_.find(std::type_index(typeid(T)));
+        return it == slots_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
     // --- objects
     // A new object, a root of the current scene unless a parent is given. Created inside a frame,
@@ -282,6 +300,7 @@ private:
     void CollectDestroyed(Object& o, std::vector<Object*>& out);
 
     Services services_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
     Input input_;
     Random random_;
     SequenceClock clock_;

@@ -15,6 +15,8 @@ namespace sound {
 
 SoundManager* SoundManager::Instance() { return instance.get(); }
 
+SoundManager* SoundManager::Instance(const eng::World&) { return Instance(); }
+
 void SoundManager::ResetShared() {
     musicOn = 1;
     soundOn = 1;

@@ -72,6 +72,8 @@ public:
     static inline bool forceTurnOff = false;
     // The live instance; found on first use when not yet cached. May be null.
     static SoundManager* Instance();
+    // The sound player of a world; may be null (a test world without one).
+    static SoundManager* Instance(const eng::World& world);
     static void ResetShared();
 
 #define SOUND_FIELD(method, field) eng::Ref<eng::AudioSource> field;

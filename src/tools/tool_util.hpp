@@ -43,6 +43,10 @@ template <class F>
 void Cue(F method) {
     if (auto* s = sound::SoundManager::Instance()) (s->*method)();
 }
+template <class F>
+void Cue(const eng::World& world, F method) {
+    if (auto* s = sound::SoundManager::Instance(world)) (s->*method)();
+}
 using SM = sound::SoundManager;
 
 // The nearest ancestor that is a patient template root, and a part of it by name: tools copied from

@@ -1,13 +1,56 @@
 #include "tools/ward_link.hpp"
 
+#include <map>
+
+#include "engine/world.hpp"
+
 namespace tools {
 
 namespace {
-WardLink* standIn = nullptr;
+
+struct WardSlot {
+    WardLink* ward = nullptr;
+};
+
+WardLink* lastLinked = nullptr;
+
+// The item table is configuration, written once while the types are registered and read-only
+// afterwards, like the type registry itself.
+std::map<std::string, ItemStarter, std::less<>>& Starters() {
+    static std::map<std::string, ItemStarter, std::less<>> table;
+    return table;
+}
+
 }  // namespace
 
-void SetWard(WardLink* ward) { standIn = ward; }
+WardLink* Ward(const eng::World& world) {
+    if (WardSlot* s = world.FindSlot<WardSlot>(); s && s->ward) return s->ward;
+    return lastLinked;
+}
 
-WardLink* Ward() { return standIn; }
+void SetWard(eng::World& world, WardLink* ward) {
+    world.Slot<WardSlot>().ward = ward;
+    lastLinked = ward;
+}
+
+void SetWard(WardLink* ward) { lastLinked = ward; }
+
+WardLink* Ward() { return lastLinked; }
+
+void RegisterItemStarter(std::string itemName, ItemStarter starter) {
+    Starters()[std::move(itemName)] = std::move(starter);
+}
+
+const ItemStarter* FindItemStarter(std::string_view itemName) {
+    auto& t = Starters();
+    auto it = t.find(itemName);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ItemStarterNames() {
+    std::vector<std::string> out;
+    for (auto& [name, row] : Starters()) out.push_back(name);
+    return out;
+}
 
 }  // namespace tools

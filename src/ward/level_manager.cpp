@@ -13,6 +13,7 @@
 #include "engine/world.hpp"
 #include "platform/log.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/ward_link.hpp"
 #include "ward/patient.hpp"
 #include "ward/tools_link.hpp"
 
@@ -68,6 +69,7 @@ void PlayOn(eng::Object* o, const std::string& state) {
 }  // namespace
 
 bool IsTreatmentGame(const std::string& itemName) {
+    if (const tools::ItemStarter* row = tools::FindItemStarter(itemName)) return row->screen;
     for (auto n : kTreatmentGames)
         if (itemName == n) return true;
     return false;
@@ -158,6 +160,13 @@ eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
 
 void LevelManager::Dispatch(eng::Object& item) {
     const std::string& name = item.name();
+    if (const tools::ItemStarter* row = tools::FindItemStarter(name)) {
+        if (tools::WardLink* ward = tools::Ward(world())) {
+            if (row->screen) ward->ShowScreen(item);
+            if (row->start) row->start(item, *ward);
+        }
+        return;
+    }
     Patient* p = CurrentPatient();
     eng::Object* still = p ? p->notAnimatedObjectsHolder.get() : nullptr;
     auto keepStill = [still](eng::Object* o) {

@@ -89,6 +89,9 @@ public:
     void RewardPlayerForWachedVideo() {}
     void ShowVideoReward() {}
 
+    // The paw wipe between two items.
+    void PlayItemTransition() { PlayTransition(); }
+
     Patient* CurrentPatient() const;
     // The fill image of the items bar (first child of itemsProgressbar).
     eng::Object* ItemsBarFill() const;

@@ -1,5 +1,6 @@
 #include "ward/tools_link.hpp"
 
+#include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "engine/object.hpp"
 #include "tools/ward_link.hpp"
@@ -42,6 +43,41 @@ public:
     void FinishedUsingItem() override {
         if (lm) lm->FinishedUsingItem();
     }
+    eng::Object* wardObject(tools::WardObject which) override {
+        if (!lm) return nullptr;
+        using W = tools::WardObject;
+        switch (which) {
+            case W::DoctorMenu: return lm->doctorMenu.get();
+            case W::SuccessParticle: return lm->successParticle.get();
+            case W::PotionPouringPosition: return lm->potionPouringPosition.get();
+            case W::PlastersScrollRect: return lm->plastersScrollRect.get();
+            case W::FoodScrollRect: return lm->foodScrollRect.get();
+            case W::PlastersPlateHolder: return lm->plastersPlateHolder.get();
+            case W::FoodPlateHolder: return lm->foodPlateHolder.get();
+            case W::Plaster: return lm->plaster.get();
+            case W::Food: return lm->food.get();
+            case W::RendgenItem: return lm->rendgenItem.get();
+            case W::SettingsButton: return lm->settingsButton.get();
+        }
+        return nullptr;
+    }
+    eng::Object* woundForSewing() override { return lm ? lm->woundForSewing.get() : nullptr; }
+    void PlayTransition() override {
+        if (lm) lm->PlayItemTransition();
+    }
+    void ShowScreen(eng::Object& screen) override {
+        if (lm && lm->menuManager) lm->menuManager->ShowMenu(&screen);
+    }
+    void ShowDoctorMenu() override {
+        if (lm && lm->menuManager) lm->menuManager->ShowMenu(lm->doctorMenu.get());
+    }
+    void DisableSettingsButton() override {
+        if (lm) lm->DisableSettingsButton();
+    }
+    void EnableSettingsButton() override {
+        if (lm) lm->EnableSettingsButton();
+    }
+    int selectedHospital() override { return core::GlobalVariables::selectedHospital; }
 };
 
 LiveWard& Live() {
@@ -53,13 +89,13 @@ LiveWard& Live() {
 
 void LinkToolsTo(LevelManager* ward) {
     Live().lm = ward;
-    tools::SetWard(&Live());
+    tools::SetWard(ward->world(), &Live());
 }
 
 void UnlinkToolsFrom(LevelManager* ward) {
     if (tools::Ward() == &Live() && Live().lm.get() == ward) {
         Live().lm = nullptr;
-        tools::SetWard(nullptr);
+        tools::SetWard(ward->world(), nullptr);
     }
 }
 
