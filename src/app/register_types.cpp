@@ -3,6 +3,7 @@
 #include "app/demo_types.hpp"
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
+#include "core/rate.hpp"
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
@@ -42,6 +43,7 @@ void RegisterAllTypes() {
 void ResetGameState() {
     core::GlobalVariables::ResetShared();
     core::NavigationButtons::hospitalsHolder = nullptr;
+    core::Rate::ResetShared();
     sound::SoundManager::ResetShared();
     ward::ResetWardState();
     tools::ResetToolState();

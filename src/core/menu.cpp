@@ -7,7 +7,7 @@
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
-#include "map/rate.hpp"
+#include "core/rate.hpp"
 #include "platform/log.hpp"
 #include "platform/services.hpp"
 #include "platform/store.hpp"
@@ -65,17 +65,17 @@ void MenuManager::OnStart() {
 
 void MenuManager::ScheduleRatePrompt() {
     plat::Store& store = world().store();
-    map::Rate::appStartedNumber = store.GetInt("appStartedNumber");
-    map::Rate::alreadyRated = store.Has("alreadyRated") ? store.GetInt("alreadyRated") : 0;
-    if (map::Rate::alreadyRated == 0) {
-        world().log().Debug("appStartedNumber " + std::to_string(map::Rate::appStartedNumber));
-        if (map::Rate::appStartedNumber == 5) {
+    Rate::appStartedNumber = store.GetInt("appStartedNumber");
+    Rate::alreadyRated = store.Has("alreadyRated") ? store.GetInt("alreadyRated") : 0;
+    if (Rate::alreadyRated == 0) {
+        world().log().Debug("appStartedNumber " + std::to_string(Rate::appStartedNumber));
+        if (Rate::appStartedNumber == 5) {
             store.SetInt("appStartedNumber", 5);
             store.Save();
             ShowPopUpMenu(ratePopUp.get());
         }
     }
-    if (map::Rate::appStartedNumber == 6) store.SetInt("appStartedNumber", 0);
+    if (Rate::appStartedNumber == 6) store.SetInt("appStartedNumber", 0);
 }
 
 void MenuManager::OnFrame() {
@@ -263,6 +263,7 @@ void SceneObjectEvents::PLayLoadingTextJumpSound() {
 }
 
 void RegisterMenuTypes() {
+    RegisterRateTypes();
     auto& r = eng::Registry::Global();
     r.Add<Menu>("Menu")
         .Op("ResetObject", &Menu::ResetObject)

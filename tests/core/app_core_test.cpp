@@ -10,7 +10,7 @@
 #include "engine/audio_source.hpp"
 #include "engine/ui.hpp"
 #include "game_rig.hpp"
-#include "map/rate.hpp"
+#include "core/rate.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
 
@@ -335,14 +335,14 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
 TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
     GameRig rig;
     LaunchWithRatePrompt(rig);
-    auto* rate = rig.Get<map::Rate>(kRate);
+    auto* rate = rig.Get<core::Rate>(kRate);
     ASSERT_TRUE(rate);
     rate->RateClicked(3);
     rate->RateClicked(5);  // a second press changes nothing
     rig.Frames(1);
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= 3) << i;
     EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
-    EXPECT_EQ(map::Rate::alreadyRated, 1);
+    EXPECT_EQ(core::Rate::alreadyRated, 1);
     rig.Seconds(0.5f + 1.3f);
     EXPECT_FALSE(rig.Find(kRate)->activeSelf());
     EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
@@ -352,7 +352,7 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     {
         GameRig rig;
         LaunchWithRatePrompt(rig);
-        auto* rate = rig.Get<map::Rate>(kRate);
+        auto* rate = rig.Get<core::Rate>(kRate);
         ASSERT_TRUE(rate);
         rate->RateClicked(5);
         rig.Seconds(2.5f);
@@ -364,7 +364,7 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     {
         GameRig rig;
         LaunchWithRatePrompt(rig);
-        rig.Get<map::Rate>(kRate)->NoThanks();
+        rig.Get<core::Rate>(kRate)->NoThanks();
         EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
     }
 }

@@ -6,7 +6,7 @@
 
 #include "engine/component.hpp"
 
-namespace map {
+namespace core {
 
 class Rate : public eng::Component {
 public:
@@ -34,4 +34,4 @@ private:
 
 void RegisterRateTypes();
 
-}  // namespace map
+}  // namespace core
