@@ -8,6 +8,7 @@
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/magic_potion.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -38,6 +39,7 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    games::RegisterMagicPotionTypes();
 }
 
 void ResetGameState() {
