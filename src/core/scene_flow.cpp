@@ -42,7 +42,7 @@ void SplashScene::OnStart() {
     sceneToLoad = "MainScene";
     if (eng::Object* bar = world().Find("ProgressBar")) progressBar = bar->Get<eng::Image>();
     plat::Store& store = world().store();
-    appStartedNumber = store.Has("appStartedNumber") ? store.GetInt("appStartedNumber") + 1 : 1;
+    appStartedNumber = store.Has("appStartedNumber") ? PlusOne(store.GetInt("appStartedNumber")) : 1;
     store.SetInt("appStartedNumber", appStartedNumber);
     StartSequence("Fill", Fill());
 }

@@ -27,15 +27,8 @@ void SoundManager::ResetShared() {
 void SoundManager::OnCreate() {
     // Published at once, so scene code that plays a cue on its first frame finds the player.
     if (!instance) instance = this;
-}
-
-void SoundManager::OnDestroy() {
-    if (instance.get() == this) instance = nullptr;
-}
-
-void SoundManager::OnStart() {
-    forceTurnOff = false;
-    world().KeepAcrossLoads(object());
+    // The switches are read and applied here, before the sources below wake: the menu music
+    // starts by itself with the splash, and a child who switched it off must not hear it.
     plat::Store& store = world().store();
     // A switch stored as something other than a whole number is damage, not a choice the player
     // made: it counts as absent, and so does a missing music switch beside a stored sound switch.
@@ -51,6 +44,17 @@ void SoundManager::OnStart() {
         store.SetInt("MusicOn", 1);
         musicOn = soundOn = 1;
     }
+    if (musicOn == 0) TurnOffMusic();
+    if (soundOn == 0) TurnOffSound();
+}
+
+void SoundManager::OnDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void SoundManager::OnStart() {
+    forceTurnOff = false;
+    world().KeepAcrossLoads(object());
     if (plat::Device* d = world().device()) d->SetKeepScreenOn(true);
 }
 

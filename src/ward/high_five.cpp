@@ -41,7 +41,7 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
         if (eng::Object* hand = p->HighFiveButtonObject())
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
 
-    const int newCount = GlobalVariables::numberOfStars + 1;
+    const int newCount = core::PlusOne(GlobalVariables::numberOfStars);
     if (eng::Text* t = starsNumberEndHolder ? starsNumberEndHolder->Get<eng::Text>() : nullptr)
         t->text = std::to_string(newCount);
     if (starAnimationHolder)
