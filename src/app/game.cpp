@@ -79,7 +79,6 @@ bool Game::OpenDevice() {
 
 bool Game::Launch() {
     ++launches_;
-    ResetGameState();
     log_.SetEnabled(true);
     eng::Services s;
     s.device = device_.get();

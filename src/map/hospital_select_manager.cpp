@@ -16,7 +16,6 @@ namespace map {
 
 namespace {
 
-using core::GlobalVariables;
 using Self = HospitalSelectManager;
 
 // Per-hospital fields, indexed by hospital - 2.
@@ -40,6 +39,8 @@ constexpr int kAnimationPlayed = 7;
 
 }  // namespace
 
+MapState& Map(eng::World& world) { return world.Slot<MapState>(); }
+
 int Self::StarsRequirement(int hospital) const { return Locked(hospital) ? this->*kRequirements[Slot(hospital)] : 0; }
 
 eng::Text* Self::StarsRequirementText(int hospital) const {
@@ -51,7 +52,7 @@ eng::Object* Self::LockHolder(int hospital) const {
 }
 
 void Self::OnCreate() {
-    const int stars = GlobalVariables::numberOfStars;
+    const int stars = core::Game(world()).numberOfStars;
     if (numberOfStarsText) numberOfStarsText->SetText(std::to_string(stars));
     for (int h = core::kFirstLockedHospital; h <= core::kLastHospital; ++h)
         if (eng::Text* t = StarsRequirementText(h))
@@ -67,8 +68,8 @@ void Self::OnCreate() {
         if (eng::Text* t = StarsRequirementText(h)) t->object().SetActive(false);
     }
     // Leaving the map disables every card's buttons through this holder.
-    core::NavigationButtons::hospitalsHolder = hospitalsHolder;
-    hospitalSelectManager = this;
+    core::Game(world()).hospitalsHolder = hospitalsHolder;
+    Map(world()).hospitalSelectManager = this;
 }
 
 void Self::PlayUnlockHospitalanimation(int hospitalIndex) {
@@ -84,7 +85,7 @@ eng::Sequence Self::UnlockHolspitalAnimationCoroutine(int hospital) {
     if (eng::Object* overlay = lock ? lock->child(0) : nullptr)
         if (auto* a = overlay->Get<eng::Animator>()) a->Play("Unlock", 0, 0);
     store.SetInt(core::UnlockAnimationKey(hospital), kAnimationPlayed);
-    if (auto* s = sound::SoundManager::Instance()) s->PlayUnlockHospitalSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayUnlockHospitalSound();
     co_await eng::Wait(0.5f);
     lock = LockHolder(hospital);
     if (eng::Object* burst = lock ? lock->child(1) : nullptr)
@@ -96,10 +97,10 @@ void Self::PlayWorld(int hospitalIndex) {
     core::SetBackButtonInteractable(world(), false);
     const bool known = hospitalIndex == 1 || Locked(hospitalIndex);
     const bool open = hospitalIndex == 1 ||
-                      (Locked(hospitalIndex) && (GlobalVariables::numberOfStars >= StarsRequirement(hospitalIndex) ||
+                      (Locked(hospitalIndex) && (core::Game(world()).numberOfStars >= StarsRequirement(hospitalIndex) ||
                                                  core::IsHospitalUnlocked(world().store(), hospitalIndex)));
     if (open) {
-        GlobalVariables::selectedHospital = hospitalIndex;
+        core::Game(world()).selectedHospital = hospitalIndex;
         if (eng::Camera* cam = world().mainCamera())
             if (auto* nav = cam->object().Get<core::NavigationButtons>()) nav->GoToLevelScene();
         return;
