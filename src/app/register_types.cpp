@@ -40,14 +40,4 @@ void RegisterAllTypes() {
     map::RegisterMapTypes();
 }
 
-void ResetGameState() {
-    core::GlobalVariables::ResetShared();
-    core::NavigationButtons::hospitalsHolder = nullptr;
-    core::Rate::ResetShared();
-    sound::SoundManager::ResetShared();
-    ward::ResetWardState();
-    tools::ResetToolState();
-    map::ResetMapState();
-}
-
 }  // namespace app

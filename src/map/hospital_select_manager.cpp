@@ -16,7 +16,6 @@ namespace map {
 
 namespace {
 
-using core::GlobalVariables;
 using Self = HospitalSelectManager;
 
 // Per-hospital fields, indexed by hospital - 2.
@@ -45,6 +44,8 @@ constexpr int kAnimationPlayed = 7;
 
 }  // namespace
 
+MapState& Map(eng::World& world) { return world.Slot<MapState>(); }
+
 int Self::StarsRequirement(int hospital) const { return Locked(hospital) ? this->*kRequirements[Slot(hospital)] : 0; }
 
 eng::Text* Self::StarsRequirementText(int hospital) const {
@@ -56,7 +57,7 @@ eng::Object* Self::LockHolder(int hospital) const {
 }
 
 void Self::OnCreate() {
-    const int stars = GlobalVariables::numberOfStars;
+    const int stars = core::Game(world()).numberOfStars;
     if (numberOfStarsText) numberOfStarsText->SetText(std::to_string(stars));
     for (int h = core::kFirstLockedHospital; h <= core::kLastHospital; ++h)
         if (eng::Text* t = StarsRequirementText(h))
@@ -72,8 +73,8 @@ void Self::OnCreate() {
         if (eng::Text* t = StarsRequirementText(h)) t->object().SetActive(false);
     }
     // Leaving the map disables every card's buttons through this holder.
-    core::NavigationButtons::hospitalsHolder = hospitalsHolder;
-    hospitalSelectManager = this;
+    core::Game(world()).hospitalsHolder = hospitalsHolder;
+    Map(world()).hospitalSelectManager = this;
 }
 
 void Self::PlayUnlockHospitalanimation(int hospitalIndex) {
@@ -91,7 +92,7 @@ eng::Sequence Self::UnlockHolspitalAnimationCoroutine(int hospital) {
     // The lock fades away but stays in place; from now on taps go through it to the card.
     if (lock) LetPointerThrough(*lock);
     store.SetInt(core::UnlockAnimationKey(hospital), kAnimationPlayed);
-    if (auto* s = sound::SoundManager::Instance()) s->PlayUnlockHospitalSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayUnlockHospitalSound();
     co_await eng::Wait(0.5f);
     lock = LockHolder(hospital);
     if (eng::Object* burst = lock ? lock->child(1) : nullptr)
@@ -103,10 +104,10 @@ void Self::PlayWorld(int hospitalIndex) {
     core::SetBackButtonInteractable(world(), false);
     const bool known = hospitalIndex == 1 || Locked(hospitalIndex);
     const bool open = hospitalIndex == 1 ||
-                      (Locked(hospitalIndex) && (GlobalVariables::numberOfStars >= StarsRequirement(hospitalIndex) ||
+                      (Locked(hospitalIndex) && (core::Game(world()).numberOfStars >= StarsRequirement(hospitalIndex) ||
                                                  core::IsHospitalUnlocked(world().store(), hospitalIndex)));
     if (open) {
-        GlobalVariables::selectedHospital = hospitalIndex;
+        core::Game(world()).selectedHospital = hospitalIndex;
         if (eng::Camera* cam = world().mainCamera())
             if (auto* nav = cam->object().Get<core::NavigationButtons>()) nav->GoToLevelScene();
         return;

@@ -33,7 +33,7 @@ void DragItemToAppropriatePlace::StartDraggAndDropGame() {
 
 eng::Sequence DragItemToAppropriatePlace::StartDragAndDropGameCoroutine() {
     const std::string& n = object().name();
-    if (WardLink* ward = Ward()) {
+    if (WardLink* ward = Ward(world())) {
         if (!RunsWithoutBar(n)) ShowEmptyItemsBar(*ward);
         else if (eng::Object* bar = ward->itemsProgressbar()) bar->SetActive(false);
     }
@@ -54,7 +54,7 @@ bool DragItemToAppropriatePlace::IsElementInArray(const eng::Object* element) co
 
 void DragItemToAppropriatePlace::OnContactBegin(eng::Object& other) {
     const std::string& n = object().name();
-    WardLink* ward = Ward();
+    WardLink* ward = Ward(world());
     auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
     auto* drag = object().Get<ItemDragScritp>();
     if (IsElementInArray(&other) && n != "Needle") {
@@ -64,16 +64,16 @@ void DragItemToAppropriatePlace::OnContactBegin(eng::Object& other) {
         eng::Object* first = FirstPlace();
         if (n == "Vakcine") {
             ShowImage(ImageOf(first), false);
-            Cue(&SM::PlayVakcineSound);
+            Cue(world(), &SM::PlayVakcineSound);
             PlayState(&object(), "VakcineShot");
         } else if (n == "BandageItem") {
-            Cue(&SM::PlayBandageSound);
+            Cue(world(), &SM::PlayBandageSound);
             PlayState(part(PatientPart::BandageImageHolder), "BandageImageShow");
             ShowImage(ImageOf(part(PatientPart::BandagePlace)), false);
             TurnOffBandageSound();
         } else if (n == "IceBag") {
             ShowImage(FirstChildImage(first), false);
-            Cue(&SM::PlayIceBagSound);
+            Cue(world(), &SM::PlayIceBagSound);
         } else if (n == "CottonPiece") {
             ShowImage(FirstChildImage(first), false);
             // The cotton stays in the ear and leaves with the patient.
@@ -85,7 +85,7 @@ void DragItemToAppropriatePlace::OnContactBegin(eng::Object& other) {
     if (n == "Needle" && other.name() == "ShawingWound" && !needleUsed_) {
         needleUsed_ = true;
         other.SetName("ShawedWound");
-        if (auto* s = sound::SoundManager::Instance())
+        if (auto* s = sound::SoundManager::Instance(world()))
             if (s->characterKuka) s->characterKuka->Play();
         if (ward) {
             ward->SetWoundForSewing(&other);
@@ -109,7 +109,7 @@ eng::Sequence DragItemToAppropriatePlace::GoToAppropriatePositionCoroutine(eng::
         co_await eng::Wait(0.02f);
     }
     object().SetPosition(target);
-    if (WardLink* ward = Ward()) SparkleAt(ward->sparcleParticle(), target);
+    if (WardLink* ward = Ward(world())) SparkleAt(ward->sparcleParticle(), target);
 }
 
 void DragItemToAppropriatePlace::WaitUntilFinishedUsingItem() {
@@ -119,14 +119,14 @@ void DragItemToAppropriatePlace::WaitUntilFinishedUsingItem() {
 eng::Sequence DragItemToAppropriatePlace::WaitUntilFinishedUsingItemCoroutine() {
     const std::string n = object().name();
     if (n == "Spoon") {
-        Cue(&SM::PlaySyrupSound);
+        Cue(world(), &SM::PlaySyrupSound);
         PlayState(&object(), "GiveSirup");
-        if (WardLink* ward = Ward()) PlayState(ward->patientPart(PatientPart::Mouth), "MouthSwallow");
+        if (WardLink* ward = Ward(world())) PlayState(ward->patientPart(PatientPart::Mouth), "MouthSwallow");
     }
     co_await eng::Wait(0.7f);
     if (n == "Vakcine") co_await eng::Wait(1.4f);
     if (n == "IceBag") ShowImage(ImageOf(FirstPlace()), false);
-    if (WardLink* ward = Ward()) {
+    if (WardLink* ward = Ward(world())) {
         if (justDropItem) ward->FinishedUsingItem();
         else ward->FillProgressBarForAmount(1);
     }
@@ -138,7 +138,7 @@ void DragItemToAppropriatePlace::TurnOffBandageSound() {
 
 eng::Sequence DragItemToAppropriatePlace::TurnOffBandageSoundCoroutine() {
     co_await eng::Wait(0.7f);
-    Cue(&SM::StopBandageSound);
+    Cue(world(), &SM::StopBandageSound);
 }
 
 std::vector<std::string> DragItemToAppropriatePlace::Check() const {

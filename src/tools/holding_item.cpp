@@ -57,7 +57,7 @@ eng::Sequence HoldingItemOverItem::HoldingItemStartGameCoroutine() {
         done(k) = false;
     }
     progressBarFillingSpeed = 1 / neededTime;
-    if (WardLink* ward = Ward()) ShowEmptyItemsBar(*ward);
+    if (WardLink* ward = Ward(world())) ShowEmptyItemsBar(*ward);
 }
 
 bool HoldingItemOverItem::Held() const {
@@ -74,17 +74,17 @@ float HoldingItemOverItem::SumOfTimes() {
 }
 
 void HoldingItemOverItem::ShowOnBar(float value) {
-    if (WardLink* ward = Ward())
+    if (WardLink* ward = Ward(world()))
         if (auto* fill = ItemsBarFill(*ward)) fill->SetFill(value);
 }
 
 void HoldingItemOverItem::OnContactBegin(eng::Object& other) {
     const std::string& n = object().name();
     if (n == "UltraSound" && other.name() == "StomackPlace") {
-        Cue(&SM::PlayUltrasoundSound);
+        Cue(world(), &SM::PlayUltrasoundSound);
         ShowImage(ImageOf(&other), false);
     } else if (n == "EarLamp" && other.name() == "Ear") {
-        Cue(&SM::PlayTurnOnLampSound);
+        Cue(world(), &SM::PlayTurnOnLampSound);
     }
 }
 
@@ -99,12 +99,12 @@ void HoldingItemOverItem::OnContactStay(eng::Object& other) {
 void HoldingItemOverItem::CountSingleSpot(eng::Object& other) {
     const std::string& n = object().name();
     const std::string& o = other.name();
-    WardLink* ward = Ward();
+    WardLink* ward = Ward(world());
     auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
     bool finished = false;
     if (n == "NoseDropsBottle" && o == "Nose") {
         if (!droppingStarted) {
-            Cue(&SM::PlayNoseDropsSound);
+            Cue(world(), &SM::PlayNoseDropsSound);
             droppingStarted = true;
             PlayState(&object(), "NoseDropsActive");
         }
@@ -113,28 +113,28 @@ void HoldingItemOverItem::CountSingleSpot(eng::Object& other) {
         if (holdingTimeItemOne >= 1) {
             EnableArea(&other, false);
             ShowImage(FirstChildImage(part(PatientPart::Nose)), false);
-            Cue(&SM::StopNoseDropsSound);
+            Cue(world(), &SM::StopNoseDropsSound);
             finished = true;
         }
     } else if (n == "UltraSound" && o == "StomackPlace") {
         Add(holdingTimeItemOne);
         ShowOnBar(holdingTimeItemOne);
         if (holdingTimeItemOne >= 1) {
-            Cue(&SM::StopUltrasoundSound);
+            Cue(world(), &SM::StopUltrasoundSound);
             EnableArea(&other, false);
             finished = true;
         }
     } else if (n == "MouthSpray" && o == "Mouth") {
         Add(holdingTimeItemOne);
         if (!droppingStarted) {
-            Cue(&SM::PlaySpraySound);
+            Cue(world(), &SM::PlaySpraySound);
             droppingStarted = true;
             PlayState(part(PatientPart::Mouth), "MouthOpen");
             PlayParticles(object().child(0));
         }
         ShowOnBar(holdingTimeItemOne);
         if (holdingTimeItemOne >= 1) {
-            Cue(&SM::StopSpraySound);
+            Cue(world(), &SM::StopSpraySound);
             EnableArea(&other, false);
             finished = true;
         }
@@ -163,10 +163,10 @@ void HoldingItemOverItem::CountWounds(eng::Object& other) {
             if (!droppingStarted) {
                 droppingStarted = true;
                 if (object().name() == "Creme") {
-                    Cue(&SM::PlayCremeSound);
+                    Cue(world(), &SM::PlayCremeSound);
                     PlayState(&object(), "CremeActive");
                 } else {
-                    Cue(&SM::PlayRubbingSound);
+                    Cue(world(), &SM::PlayRubbingSound);
                 }
             }
         }
@@ -178,13 +178,13 @@ void HoldingItemOverItem::HealWound(int k, int n) {
     done(k) = true;
     world().log().Debug(kDoneLines[k]);
     eng::Object* w = wounds[k].get();
-    if (WardLink* ward = Ward())
+    if (WardLink* ward = Ward(world()))
         if (auto* img = ImageOf(w)) img->SetSprite(ward->fixedThornAndWoundSprite());
     if (w->name() == "ThornWound" || w->name() == "SmallWound") ShowImage(FirstChildImage(w), false);
     bool firstFour = item1Done && item2Done && item3Done && item4Done;
     bool allDone = (n == 5 && firstFour && item5Done) || (k < 4 && n == 4 && firstFour);
     if (allDone)
-        if (WardLink* ward = Ward()) ward->FillProgressBarForAmount(1);
+        if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(1);
     if (object().name() == "CottonStickItem" && k < 4) {
         // The stick gets dirtier with each wound it cleans.
         if (auto* first = FirstChildImage(&object())) {
@@ -201,16 +201,16 @@ void HoldingItemOverItem::HealWound(int k, int n) {
 void HoldingItemOverItem::StopWorking() {
     droppingStarted = false;
     if (object().name() == "Creme") {
-        Cue(&SM::StopCremeSound);
+        Cue(world(), &SM::StopCremeSound);
         PlayState(&object(), "CremeIdle");
     } else {
-        Cue(&SM::StopRubbingSound);
+        Cue(world(), &SM::StopRubbingSound);
     }
 }
 
 void HoldingItemOverItem::CountTwoSpots(eng::Object& other) {
     bool alcohol = object().name() == "AlcoholCoton";
-    WardLink* ward = Ward();
+    WardLink* ward = Ward(world());
     for (int k = 0; k < 2; ++k) {
         bool match = alcohol ? (k < int(wounds.size()) && wounds[k].get() == &other)
                              : other.name() == (k == 0 ? "LeftEye" : "RightEye");
@@ -220,7 +220,7 @@ void HoldingItemOverItem::CountTwoSpots(eng::Object& other) {
             Add(t);
             if (alcohol && !droppingStarted) {
                 droppingStarted = true;
-                Cue(&SM::PlayRubbingSound);
+                Cue(world(), &SM::PlayRubbingSound);
             }
             ShowOnBar(holdingTimeItemOne + holdingTimeItemTwo);
         }
@@ -230,7 +230,7 @@ void HoldingItemOverItem::CountTwoSpots(eng::Object& other) {
         world().log().Debug(kDoneLines[alcohol ? k : k + 1]);
         if (alcohol) {
             droppingStarted = false;
-            Cue(&SM::StopRubbingSound);
+            Cue(world(), &SM::StopRubbingSound);
             if (ward) SparkleAt(ward->sparcleParticle(), other.position());
         }
         if (done(1 - k) && ward) ward->FillProgressBarForAmount(1);
@@ -240,27 +240,27 @@ void HoldingItemOverItem::CountTwoSpots(eng::Object& other) {
 void HoldingItemOverItem::OnContactEnd(eng::Object& other) {
     const std::string& n = object().name();
     const std::string& o = other.name();
-    WardLink* ward = Ward();
+    WardLink* ward = Ward(world());
     if (n == "NoseDropsBottle" && o == "Nose" && droppingStarted) {
-        Cue(&SM::StopNoseDropsSound);
+        Cue(world(), &SM::StopNoseDropsSound);
         droppingStarted = false;
         PlayState(&object(), "NoseDropsInactive");
     } else if (n == "EarLamp" && o == "Ear") {
-        Cue(&SM::PlayTurnOnLampSound);
+        Cue(world(), &SM::PlayTurnOnLampSound);
         ShowImage(FirstChildImage(&object()), false);
     } else if (n == "MouthSpray" && o == "Mouth") {
-        Cue(&SM::StopSpraySound);
+        Cue(world(), &SM::StopSpraySound);
         droppingStarted = false;
         StopParticles(object().child(0));
         PlayState(ward ? ward->patientPart(PatientPart::Mouth) : nullptr, "MouthClosed");
     } else if (n == "UltraSound" && o == "StomackPlace") {
-        Cue(&SM::StopUltrasoundSound);
+        Cue(world(), &SM::StopUltrasoundSound);
         ShowImage(ImageOf(&other), true);
     } else if (n == "AlcoholCoton" || n == "CottonStickItem") {
         droppingStarted = false;
-        Cue(&SM::StopRubbingSound);
+        Cue(world(), &SM::StopRubbingSound);
     } else if (n == "Creme") {
-        Cue(&SM::StopCremeSound);
+        Cue(world(), &SM::StopCremeSound);
         droppingStarted = false;
         PlayState(&object(), "CremeIdle");
     }
@@ -270,7 +270,7 @@ void HoldingItemOverItem::OnAfterFrame() {
     if (!world().input().releasedThisFrame()) return;
     const std::string& n = object().name();
     if (n == "NoseDropsBottle" && droppingStarted) {
-        Cue(&SM::StopNoseDropsSound);
+        Cue(world(), &SM::StopNoseDropsSound);
         droppingStarted = false;
         PlayState(&object(), "NoseDropsInactive");
     } else if (n == "Creme" && droppingStarted) {
@@ -278,14 +278,14 @@ void HoldingItemOverItem::OnAfterFrame() {
     } else if (n == "EarLamp") {
         ShowImage(FirstChildImage(&object()), false);
     } else if (n == "MouthSpray") {
-        Cue(&SM::StopSpraySound);
+        Cue(world(), &SM::StopSpraySound);
         droppingStarted = false;
         StopParticles(object().child(0));
-        WardLink* ward = Ward();
+        WardLink* ward = Ward(world());
         PlayState(ward ? ward->patientPart(PatientPart::Mouth) : nullptr, "MouthClosed");
     } else if (n == "CottonStickItem" || n == "AlcoholCoton") {
         droppingStarted = false;
-        Cue(&SM::StopRubbingSound);
+        Cue(world(), &SM::StopRubbingSound);
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace tools {
 
+ToolState& Tools(eng::World& world) { return world.Slot<ToolState>(); }
+
 void ItemDragScritp::OnCreate() {
     isHoldingItem = false;
     SetStartPosition();
@@ -43,7 +45,7 @@ bool IsHealedSprite(const eng::Image* img, WardLink* ward) {
 std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
     std::vector<eng::Image*> out;
     const std::string& n = object().name();
-    WardLink* ward = Ward();
+    WardLink* ward = Ward(world());
     auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
     if (n == "Creme" || n == "CottonStickItem") {
         auto* hold = object().Get<HoldingItemOverItem>();
@@ -70,10 +72,10 @@ std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
 }
 
 void ItemDragScritp::OnPointerPress(const eng::PointerEvent&) {
-    if (WardLink* ward = Ward(); ward && ward->popupOpened()) return;
+    if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) return;
     isHoldingItem = true;
     for (eng::Image* img : Highlights(true)) ShowImage(img, true);
-    if (object().name() == "Potion" && potionPouring && potionPouring()) isHoldingItem = false;
+    if (object().name() == "Potion" && Tools(world()).potionPouring && Tools(world()).potionPouring()) isHoldingItem = false;
 }
 
 void ItemDragScritp::OnPointerDrag(const eng::PointerEvent& ev) {

@@ -11,9 +11,17 @@
 
 namespace eng {
 class Image;
+class World;
 }
 
 namespace tools {
+
+// The tools' shared state, one per world.
+struct ToolState {
+    // Set by the magic potion game: a potion cannot be picked up while one is being poured.
+    std::function<bool()> potionPouring;
+};
+ToolState& Tools(eng::World& world);
 
 class ItemDragScritp : public eng::Component {
 public:
@@ -26,9 +34,6 @@ public:
     // moves between screens and the screen's shape stretches the canvas. When set, the rest position
     // is kept relative to the patient (where the tool was placed) and startPosition follows it.
     bool returnToPlaceOnPatient = false;
-
-    // Set by the magic potion game: a potion cannot be picked up while one is being poured.
-    static inline std::function<bool()> potionPouring;
 
     void OnCreate() override;
     void OnPointerPress(const eng::PointerEvent&) override;

@@ -52,7 +52,7 @@ void PincetteItem::StartPinceteAndThornsGame() {
 
 eng::Sequence PincetteItem::StartPinceteAntthornsGameCoroutine() {
     co_await eng::Wait(0.2f);
-    if (WardLink* ward = Ward()) ShowEmptyItemsBar(*ward);
+    if (WardLink* ward = Ward(world())) ShowEmptyItemsBar(*ward);
     for (auto& t : thorns)
         if (t)
             if (auto* s = t->Get<ThornScrpt>()) s->SetThornAtTheBegining();
@@ -67,7 +67,7 @@ bool PincetteItem::Pick(eng::Object& other, const char* thing, const char* tool,
     other.SetParent(pickedObjectHolder.get());
     other.SetLocalPosition({0, 0, 0});
     holdingThorn = true;
-    Cue(cue);
+    Cue(world(), cue);
     PlayState(object().child(0), "PincetteGrab");
     return true;
 }
@@ -84,7 +84,7 @@ bool PincetteItem::PutAway(eng::Object& other, const char* area, bool fullOnFour
     held->SetParent(slot);
     holdingThorn = false;
     ++thornsRemoved;
-    if (WardLink* ward = Ward()) ward->FillProgressBarForAmount(fullOnFourth && thornsRemoved > 3 ? 1.0f : 0.25f);
+    if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(fullOnFourth && thornsRemoved > 3 ? 1.0f : 0.25f);
     PlayState(object().child(0), "PincetteRelease");
     return true;
 }

@@ -12,7 +12,7 @@ void ShawingItem::StartShawingWoundsGame() {
 
 eng::Sequence ShawingItem::StartShawingWoundsGameCoroutine() {
     co_await eng::Wait(0.2f);
-    if (WardLink* ward = Ward()) ShowEmptyItemsBar(*ward);
+    if (WardLink* ward = Ward(world())) ShowEmptyItemsBar(*ward);
 }
 
 bool ShawingWound::IsWound() const { return object().name() == "Wound"; }
@@ -21,11 +21,11 @@ bool ShawingWound::IsTick() const { return object().name() == "Tick"; }
 void ShawingWound::OnContactBegin(eng::Object& other) {
     if (IsWound() && other.name() == "ShawingItem") {
         if (percentageShawed < 1) {
-            Cue(&SM::PlayShavingSound);
+            Cue(world(), &SM::PlayShavingSound);
             PlayParticles(other.child(0));
         }
     } else if (IsTick() && other.name() == "TickRemovalBottle") {
-        Cue(&SM::PlaySpraySound);
+        Cue(world(), &SM::PlaySpraySound);
     }
 }
 
@@ -35,8 +35,8 @@ void ShawingWound::OnContactStay(eng::Object& other) {
         percentageShawed += shawingSpeed * world().deltaTime();
         if (auto* dev = world().device()) dev->Vibrate();
         if (percentageShawed >= 1) {
-            Cue(&SM::StopShavingSound);
-            if (WardLink* ward = Ward()) {
+            Cue(world(), &SM::StopShavingSound);
+            if (WardLink* ward = Ward(world())) {
                 ward->FillProgressBarForAmount(0.5f);
                 // A shaved wound gets the same sparkle as the other finished treatments.
                 SparkleAt(ward->sparcleParticle(), object().position());
@@ -47,19 +47,19 @@ void ShawingWound::OnContactStay(eng::Object& other) {
         percentageShawed += shawingSpeed * world().deltaTime();
         if (!ParticlesPlaying(other.child(0))) PlayParticles(other.child(0));
         if (percentageShawed >= 1) {
-            if (WardLink* ward = Ward()) ward->FillProgressBarForAmount(0.2f);
+            if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(0.2f);
             StartSequence("StopSprayingAfterADelayAndDestroy", StopSprayingAfterADelayAndDestroy(&other));
-            Cue(&SM::PlayTickRemoveSound);
+            Cue(world(), &SM::PlayTickRemoveSound);
         }
     }
 }
 
 void ShawingWound::OnContactEnd(eng::Object& other) {
     if (IsWound() && other.name() == "ShawingItem") {
-        Cue(&SM::StopShavingSound);
+        Cue(world(), &SM::StopShavingSound);
         StopParticles(other.child(0));
     } else if (IsTick() && other.name() == "TickRemovalBottle") {
-        Cue(&SM::StopSpraySound);
+        Cue(world(), &SM::StopSpraySound);
         StartSequence("StopSprayingAfterADelay", StopSprayingAfterADelay(&other));
     }
 }
@@ -73,7 +73,7 @@ eng::Sequence ShawingWound::ShowShawedPartCoroutine() {
 
 eng::Sequence ShawingWound::StopSprayingAfterADelayAndDestroy(eng::Ref<eng::Object> bottle) {
     co_await eng::Wait(0.3f);
-    Cue(&SM::StopSpraySound);
+    Cue(world(), &SM::StopSpraySound);
     if (bottle) StopParticles(bottle->child(0));
     world().Destroy(object());
 }

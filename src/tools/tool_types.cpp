@@ -55,6 +55,4 @@ void RegisterToolTypes() {
     r.Add<ThermometerItem>("ThermometerItem");
 }
 
-void ResetToolState() { ItemDragScritp::potionPouring = nullptr; }
-
 }  // namespace tools

@@ -73,10 +73,6 @@ WardLink* Ward(const eng::World& world);
 // Sets that ward: the live ward links itself while it lives; tests put a stand-in there.
 void SetWard(eng::World& world, WardLink* ward);
 
-// Until every caller passes its world: the ward of the world most recently linked.
-WardLink* Ward();
-void SetWard(WardLink* ward);
-
 // ---- mission items
 
 // How a mission item is started when its turn comes. `screen`: the item is a treatment game shown

@@ -20,8 +20,6 @@ namespace ward {
 
 namespace {
 
-using core::GlobalVariables;
-
 eng::ParticleEmitter* EmitterOn(const eng::Ref<eng::Object>& o) { return o ? o->Get<eng::ParticleEmitter>() : nullptr; }
 
 }  // namespace
@@ -41,13 +39,14 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
         if (eng::Object* hand = p->HighFiveButtonObject())
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
 
-    const int newCount = core::PlusOne(GlobalVariables::numberOfStars);
+    core::GameState& game = core::Game(world());
+    const int newCount = core::PlusOne(game.numberOfStars);
     if (eng::Text* t = starsNumberEndHolder ? starsNumberEndHolder->Get<eng::Text>() : nullptr)
         t->text = std::to_string(newCount);
     if (starAnimationHolder)
         if (auto* a = starAnimationHolder->Get<eng::Animator>()) a->Play("StarAquired");
     if (auto* e = EmitterOn(starParticlesHolder)) e->Play();
-    if (auto* s = sound::SoundManager::Instance()) s->PlayHighFiveSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayHighFiveSound();
     DisableSettingsButton();
     co_await eng::Wait(2.0f);
 
@@ -57,7 +56,7 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     // The banner marks the moment a requirement is reached exactly, once per hospital.
     plat::Store& store = world().store();
     for (int k = core::kFirstLockedHospital; k <= core::kLastHospital; ++k)
-        if (newCount == GlobalVariables::Requirement(k) && store.GetString(core::UnlockMarkerKey(k)) != core::UnlockMarker(k))
+        if (newCount == game.Requirement(k) && store.GetString(core::UnlockMarkerKey(k)) != core::UnlockMarker(k))
             if (eng::Object* banner = newHospitalUnlockedAnimationHolder ? newHospitalUnlockedAnimationHolder->child(0) : nullptr)
                 if (auto* a = banner->Get<eng::Animator>()) a->Play("NewHospitalUnlockedAnimation");
     EnableSettingsButton();
@@ -72,9 +71,9 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     if (menuManager) menuManager->ShowMenu(patientMenu.get());
     if (patient && patientesMenuPatientsHolder) patient->SetParent(patientesMenuPatientsHolder->child(0));
 
-    GlobalVariables::numberOfStars = newCount;
-    store.SetInt("StarsNumber", GlobalVariables::numberOfStars);
-    core::StoreUnlocksFor(store, GlobalVariables::numberOfStars);
+    game.numberOfStars = newCount;
+    store.SetInt(core::keys::StarsNumber, game.numberOfStars);
+    core::StoreUnlocksFor(store, game.numberOfStars);
     // Saved at once: a child who closes the app right after the high five keeps the star.
     store.Save();
     ChangePatients();

@@ -87,16 +87,24 @@ eng::Object* LevelManager::MakePatient(float x, const char* name) {
     return &p;
 }
 
+LevelState& Level(eng::World& world) { return world.Slot<LevelState>(); }
+
+LevelManager::LevelManager() = default;
+LevelManager::~LevelManager() = default;
+
 void LevelManager::OnCreate() {
     patient = MakePatient(kReceptionX, "Patient");
     SetCharactersMissions(patient.get());
     nextPatient = MakePatient(kNextPatientX, "NextPatient");
     SetCharactersMissions(nextPatient.get());
-    levelManager = this;
-    LinkToolsTo(this);
+    Level(world()).levelManager = this;
+    link_ = MakeWardLink(*this);
+    tools::SetWard(world(), link_.get());
 }
 
-void LevelManager::OnDestroy() { UnlinkToolsFrom(this); }
+void LevelManager::OnDestroy() {
+    if (tools::Ward(world()) == link_.get()) tools::SetWard(world(), nullptr);
+}
 
 Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Patient>() : nullptr; }
 
@@ -137,7 +145,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (p->injuryImage)
         if (eng::Object* bubble = p->injuryImage->parent()) bubble->SetActive(false);
     if (!missionItems.empty()) StartAppropriateItemGame(missionItems[0].get());
-    int h = core::GlobalVariables::selectedHospital;
+    int h = core::Game(world()).selectedHospital;
     if (h >= 1 && size_t(h) <= hospitalBackgrounds.size())
         if (eng::Object* bg = hospitalBackgrounds[size_t(h - 1)].get()) bg->SetActive(true);
     if (menuManager) menuManager->ShowMenu(doctorMenu.get());
@@ -218,7 +226,7 @@ void LevelManager::Dispatch(eng::Object& item) {
         CallIfPresent(&item, "Rendgen", "SetStartPosition");
         PlayOn(&item, "RendgenIdle");
     } else if (name == "PlastersScrollRect") {
-        plastersPasted = 0;
+        Level(world()).plastersPasted = 0;
         if (itemsProgressbar) itemsProgressbar->SetActive(false);
         if (plastersPlateHolder) plastersPlateHolder->SetActive(true);
         if (foodPlateHolder) foodPlateHolder->SetActive(false);
@@ -326,7 +334,7 @@ eng::Sequence LevelManager::ChangePatientsCoroutine() {
     co_await eng::Wait(0.5f);
     if (Patient* p = CurrentPatient()) p->CharacterFinishedLeave();
     if (Patient* n = nextPatient ? nextPatient->Get<Patient>() : nullptr) n->CharacterComingToOrdination();
-    if (auto* s = sound::SoundManager::Instance()) s->PlayCatWalkingSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayCatWalkingSound();
 }
 
 // ---- plaster and food panels

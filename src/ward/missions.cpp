@@ -61,8 +61,8 @@ constexpr int kMixedMission = 9;  // a random one of the others, with its own pi
 void LevelManager::SetCharactersMissions(eng::Object* character) {
     Patient* p = character ? character->Get<Patient>() : nullptr;
     if (!p) return;
-    int& last = core::GlobalVariables::lastPlayedGame;
-    const int hospital = core::GlobalVariables::selectedHospital;
+    int& last = core::Game(world()).lastPlayedGame;
+    const int hospital = core::Game(world()).selectedHospital;
     int g = 0;
     if (hospital >= 1 && hospital <= 8) {
         do g = world().random().Range(0, kPool[hospital - 1]);

@@ -77,26 +77,15 @@ public:
     void EnableSettingsButton() override {
         if (lm) lm->EnableSettingsButton();
     }
-    int selectedHospital() override { return core::GlobalVariables::selectedHospital; }
+    int selectedHospital() override { return lm ? core::Game(lm->world()).selectedHospital : 1; }
 };
-
-LiveWard& Live() {
-    static LiveWard live;
-    return live;
-}
 
 }  // namespace
 
-void LinkToolsTo(LevelManager* ward) {
-    Live().lm = ward;
-    tools::SetWard(ward->world(), &Live());
-}
-
-void UnlinkToolsFrom(LevelManager* ward) {
-    if (tools::Ward() == &Live() && Live().lm.get() == ward) {
-        Live().lm = nullptr;
-        tools::SetWard(ward->world(), nullptr);
-    }
+std::unique_ptr<tools::WardLink> MakeWardLink(LevelManager& ward) {
+    auto link = std::make_unique<LiveWard>();
+    link->lm = &ward;
+    return link;
 }
 
 }  // namespace ward

@@ -10,9 +10,4 @@ void RegisterWardTypes() {
     RegisterLevelManagerType();
 }
 
-void ResetWardState() {
-    LevelManager::levelManager = nullptr;
-    LevelManager::plastersPasted = 0;
-}
-
 }  // namespace ward

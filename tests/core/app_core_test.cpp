@@ -71,10 +71,10 @@ TEST(AppGameState, FirstLaunchCreatesEveryKeyWithItsDefault) {
         EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(h)), 0);
         EXPECT_EQ(s.GetString(core::UnlockMarkerKey(h)), "0");
     }
-    EXPECT_EQ(GlobalVariables::numberOfStars, 0);
-    EXPECT_EQ(GlobalVariables::selectedHospital, 1);
-    EXPECT_EQ(GlobalVariables::lastPlayedGame, 1000);
-    EXPECT_EQ(GlobalVariables::applicationID, "com.quorvel.tillomed");
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 0);
+    EXPECT_EQ(core::Game(rig.world()).selectedHospital, 1);
+    EXPECT_EQ(core::Game(rig.world()).lastPlayedGame, 1000);
+    EXPECT_EQ(core::Game(rig.world()).applicationID, "com.quorvel.tillomed");
     EXPECT_EQ(GlobalVariables::Requirement(2), 5);
     EXPECT_EQ(GlobalVariables::Requirement(8), 140);
     EXPECT_EQ(s.GetInt("SoundOn"), 1);
@@ -89,7 +89,7 @@ TEST(AppGameState, LaterLaunchKeepsStoredValuesAndMarkersMustMatchTheirHospital)
     s.SetString(core::UnlockMarkerKey(3), core::UnlockMarker(4));  // another hospital's marker
     s.SetInt(core::UnlockAnimationKey(2), 7);
     rig.Restart();
-    EXPECT_EQ(GlobalVariables::numberOfStars, 42);
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 42);
     EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(2)), 7);
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 1));
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
@@ -127,7 +127,7 @@ TEST(AppGameState, GoingToTheBackgroundSavesWhatTheGameWrote) {
 TEST(AppGameState, DisableLogSilencesEveryLaterLine) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* gv = GlobalVariables::globalVariables.get();
+    auto* gv = core::Game(rig.world()).globalVariables.get();
     ASSERT_TRUE(gv);
     gv->DisableLog("");
     rig.game().log().ClearCaptured();
@@ -266,18 +266,18 @@ TEST(AppSound, SwitchesReadFromTheStoreFallBackToOnWhenDamaged) {
         c.setup(rig.store());
         rig.Restart();
         rig.Frames(1);
-        EXPECT_EQ(sound::SoundManager::soundOn, c.sound) << c.name;
-        EXPECT_EQ(sound::SoundManager::musicOn, c.music) << c.name;
+        EXPECT_EQ(sound::Sound(rig.world()).soundOn, c.sound) << c.name;
+        EXPECT_EQ(sound::Sound(rig.world()).musicOn, c.music) << c.name;
     }
 }
 
 TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* sm = sound::SoundManager::Instance();
+    auto* sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
     PressSwitch(rig, "SoundButton");
-    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
     auto clicks = [&] {
@@ -294,9 +294,9 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     // The switch survives a launch and is applied when a screen with the switches starts.
     rig.Restart();
     rig.ToMainMenu();
-    sm = sound::SoundManager::Instance();
+    sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
-    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_TRUE(sm->bandage->mute);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
     PressSwitch(rig, "SoundButton");
@@ -308,11 +308,11 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
 TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* sm = sound::SoundManager::Instance();
+    auto* sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
     EXPECT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
     PressSwitch(rig, "MusicButton");
-    EXPECT_EQ(sound::SoundManager::musicOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).musicOn, 0);
     EXPECT_TRUE(sm->menuMusic->mute);
 
     // Scene 4 starts the gameplay music, muted while music is off; switching on unmutes it in place.
@@ -326,7 +326,7 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
     rig.Frames(3);
     EXPECT_FLOAT_EQ(sm->gameplayMusic->volume, 0.5f);
     sm->TurnOnMusic();
-    sound::SoundManager::musicOn = 1;
+    sound::Sound(rig.world()).musicOn = 1;
     EXPECT_FALSE(sm->gameplayMusic->mute);
     EXPECT_TRUE(sm->gameplayMusic->IsPlaying());
 
@@ -351,7 +351,7 @@ TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
     rig.Frames(1);
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= 3) << i;
     EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
-    EXPECT_EQ(core::Rate::alreadyRated, 1);
+    EXPECT_EQ(core::Game(rig.world()).alreadyRated, 1);
     rig.Seconds(0.5f + 1.3f);
     EXPECT_FALSE(rig.Find(kRate)->activeSelf());
     EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
@@ -385,9 +385,9 @@ TEST(AppGameState, ANumberStoredAsTheOtherNumericTypeKeepsItsValue) {
     s.SetInt(core::UnlockMarkerKey(2), 5);
     s.SetInt(core::UnlockMarkerKey(3), 0);
     rig.Restart();
-    EXPECT_EQ(GlobalVariables::numberOfStars, 12) << "a float star count is rounded down, never lost";
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 12) << "a float star count is rounded down, never lost";
     EXPECT_FALSE(core::IsHospitalUnlocked(s, 2));
-    core::StoreUnlocksFor(s, GlobalVariables::numberOfStars);
+    core::StoreUnlocksFor(s, core::Game(rig.world()).numberOfStars);
     // An unlock key of the wrong type counts as locked, so the unlock rule rewrites it.
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 3));
@@ -453,7 +453,7 @@ TEST(AppSound, StoredSwitchesApplyBeforeAnySourcePlays) {
         rig.store().SetInt("SoundOn", c.sound);
         rig.store().SetInt("MusicOn", c.music);
         rig.Restart();  // no frame yet: the splash has only just woken
-        auto* sm = sound::SoundManager::Instance();
+        auto* sm = sound::SoundManager::Instance(rig.world());
         ASSERT_TRUE(sm);
         ASSERT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
         auto* dev = dynamic_cast<plat::HeadlessDevice*>(rig.world().device());

@@ -115,7 +115,7 @@ TEST(ToolDrag, PotionCannotBePickedWhileOneIsPoured) {
     ToolRig rig;
     Object& tool = rig.Tool("Potion", {0, 0, 0});
     bool pouring = true;
-    tools::ItemDragScritp::potionPouring = [&] { return pouring; };
+    tools::Tools(rig.world).potionPouring = [&] { return pouring; };
     rig.Down(rig.ScreenOf(tool));
     rig.Step();
     EXPECT_FALSE(ToolRig::Drag(tool).isHoldingItem);
@@ -125,7 +125,7 @@ TEST(ToolDrag, PotionCannotBePickedWhileOneIsPoured) {
     rig.Down(rig.ScreenOf(tool));
     rig.Step();
     EXPECT_TRUE(ToolRig::Drag(tool).isHoldingItem);
-    tools::ItemDragScritp::potionPouring = nullptr;
+    tools::Tools(rig.world).potionPouring = nullptr;
 }
 
 TEST(ToolDrag, PauseReleasesAHeldToolWhichThenGlidesHome) {

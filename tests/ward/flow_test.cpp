@@ -222,11 +222,11 @@ TEST(WardVisit, DispatchStartsEachItemAsItsKindNeeds) {
     EXPECT_TRUE(lm.rendgenItem->activeSelf());
     EXPECT_EQ(rig.State(lm.rendgenItem.get()), "RendgenIdle");
 
-    ward::LevelManager::plastersPasted = 3;
+    ward::Level(rig.world()).plastersPasted = 3;
     lm.itemsProgressbar->SetActive(true);
     lm.StartAppropriateItemGame(lm.plastersScrollRect.get());
     rig.Seconds(0.15f);
-    EXPECT_EQ(ward::LevelManager::plastersPasted, 0);
+    EXPECT_EQ(ward::Level(rig.world()).plastersPasted, 0);
     EXPECT_FALSE(lm.itemsProgressbar->activeSelf());
     EXPECT_TRUE(lm.plastersPlateHolder->activeSelf());
     EXPECT_FALSE(lm.foodPlateHolder->activeSelf());
@@ -282,7 +282,7 @@ TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
     WardRig rig;
     rig.StartVisit();
     auto& lm = rig.lm();
-    tools::WardLink* link = tools::Ward();
+    tools::WardLink* link = tools::Ward(rig.world());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->patient(), lm.patient.get());
     EXPECT_EQ(link->patientPart(tools::PatientPart::Mouth), rig.patient().mouth.get());
@@ -293,7 +293,7 @@ TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
     EXPECT_NEAR(rig.fill().fillAmount, 0.26f, 1e-4f);
     rig.world().LoadScene("MainScene");
     rig.Frames(2);
-    EXPECT_EQ(tools::Ward(), nullptr);
+    EXPECT_EQ(tools::Ward(rig.world()), nullptr);
 }
 
 TEST(WardVisit, OverlappingFillsThatReachTheTopFinishTheItemOnce) {
