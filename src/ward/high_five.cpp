@@ -41,7 +41,7 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
 
     core::GameState& game = core::Game(world());
-    const int newCount = game.numberOfStars + 1;
+    const int newCount = core::PlusOne(game.numberOfStars);
     if (eng::Text* t = starsNumberEndHolder ? starsNumberEndHolder->Get<eng::Text>() : nullptr)
         t->text = std::to_string(newCount);
     if (starAnimationHolder)
