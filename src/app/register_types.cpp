@@ -42,14 +42,4 @@ void RegisterAllTypes() {
     games::RegisterMagicPotionTypes();
 }
 
-void ResetGameState() {
-    core::GlobalVariables::ResetShared();
-    core::NavigationButtons::hospitalsHolder = nullptr;
-    core::Rate::ResetShared();
-    sound::SoundManager::ResetShared();
-    ward::ResetWardState();
-    tools::ResetToolState();
-    map::ResetMapState();
-}
-
 }  // namespace app
