@@ -37,10 +37,17 @@ void MagicPotionManager::OnStart() {
     for (int k = 0; k < kKinds; ++k) indices.push_back(k);
     usedIndices.clear();
     world().Slot<PotionGameSlot>().live = this;
+    // The drag component asks before it lets a potion be picked up.
+    tools::Tools(world()).potionPouring = [game = eng::Ref<MagicPotionManager>(this)] {
+        return game && game->pouringSequenceStarted;
+    };
 }
 
 void MagicPotionManager::OnDestroy() {
-    if (auto* s = world().FindSlot<PotionGameSlot>(); s && s->live.get() == this) s->live = nullptr;
+    if (auto* s = world().FindSlot<PotionGameSlot>(); s && s->live.get() == this) {
+        s->live = nullptr;
+        tools::Tools(world()).potionPouring = nullptr;
+    }
 }
 
 void MagicPotionManager::StartGameCoroutine() { StartSequence("StartGameCoroutine", StartGameSequence()); }
@@ -206,12 +213,10 @@ void PotionScript::SetDragSpeed(float s) {
 
 void PotionScript::OnPointerPress(const eng::PointerEvent&) {
     if (!potion) return;
+    // Nothing is picked up while a potion is poured or the recipe is being swapped (the drag
+    // component refuses the press too).
     MagicPotionManager* game = MagicPotionManager::Live(world());
-    if (game && game->pouringSequenceStarted) {
-        // Nothing is picked up while a potion is poured or the recipe is being swapped.
-        if (auto* d = DragOf(object())) d->isHoldingItem = false;
-        return;
-    }
+    if (game && game->pouringSequenceStarted) return;
     SetDragSpeed(game ? game->potionsDraggingSpeed : startSpeed);
     holdingThisPotion = true;
     // The held potion is drawn over its neighbours on the shelf.
@@ -316,13 +321,19 @@ void RegisterMagicPotionTypes() {
         .Field("potion", &PotionScript::potion)
         .Op("GoToPouringPositionAndPour", &PotionScript::GoToPouringPositionAndPour);
 
-    tools::RegisterItemStarter("MagicPotionGame", {[](eng::Object& item, tools::WardLink&) {
-                                                       auto* game = item.Get<MagicPotionManager>();
-                                                       if (!game) return;
-                                                       game->StartGameCoroutine();
-                                                       game->firstTimeStarted = false;
-                                                   },
-                                                   /*screen=*/true});
+    tools::ItemStarter row;
+    row.screen = true;
+    row.start = [](eng::Object& item, tools::WardLink&) {
+        auto* game = item.Get<MagicPotionManager>();
+        if (!game) return;
+        game->StartGameCoroutine();
+        game->firstTimeStarted = false;
+    };
+    row.check = [](const eng::Object& item) -> std::vector<std::string> {
+        if (item.Get<MagicPotionManager>()) return {};
+        return {"needs a MagicPotionManager"};
+    };
+    tools::RegisterItemStarter("MagicPotionGame", row);
 }
 
 }  // namespace games
