@@ -61,6 +61,7 @@ void MenuManager::OnStart() {
     if (Game(world()).lastLoadedLevel != 0) PlayCurtain(world(), "LoadingDepart");
     popupOpened = false;
     popupFullyOpened = false;
+    flagsOwner_ = nullptr;
 }
 
 void MenuManager::ScheduleRatePrompt() {
@@ -76,7 +77,8 @@ void MenuManager::ScheduleRatePrompt() {
             ShowPopUpMenu(ratePopUp.get());
         }
     }
-    if (g.appStartedNumber == 6) store.SetInt(keys::AppStartedNumber, 0);
+    // Any value past five starts the cycle again: a sixth launch left on the splash counts on to 7.
+    if (g.appStartedNumber >= 6) store.SetInt(keys::AppStartedNumber, 0);
 }
 
 void MenuManager::OnFrame() {
@@ -123,6 +125,7 @@ void MenuManager::ShowPopUpMenu(eng::Object* popup) {
     };
     if (!popupOpened && !popupFullyOpened) {
         popupOpened = true;
+        flagsOwner_ = popup;
         open();
         StartSequence("WaitUntilOpen", WaitUntilOpen());
     }
@@ -138,7 +141,10 @@ eng::Sequence MenuManager::WaitUntilOpen() {
 void MenuManager::ClosePopUpMenu(eng::Object* popup) {
     world().log().Debug("ClosePopUpMenu");
     if (!popup) return;
-    StartSequence("HidePopUp" + std::to_string(++hides_), HidePopUp(popup));
+    // A second close (back pressed twice, a second tap) would later hide whatever opens next.
+    const std::string name = "HidePopUp " + popup->path();
+    if (IsSequenceRunning(name)) return;
+    StartSequence(name, HidePopUp(popup));
 }
 
 eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
@@ -147,8 +153,15 @@ eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
         if (Menu* m = popup->Get<Menu>()) m->SetIsOpen(false);
     co_await eng::Wait(kPopupSeconds);
     if (popup) world().log().Debug(popup->name());
-    popupOpened = false;
-    popupFullyOpened = false;
+    // The flags belong to the pop-up that set them: the rate prompt, opened with the flags left
+    // clear, may close under a pop-up opened after it, and the message pop-up over another.
+    if (flagsOwner_.get() == popup.get()) {
+        popupOpened = false;
+        popupFullyOpened = false;
+        flagsOwner_ = nullptr;
+    }
+    if (currentPopUpMenu && popup && &currentPopUpMenu->object() == popup.get() && flagsOwner_)
+        currentPopUpMenu = flagsOwner_->Get<Menu>();
     if (world().currentSceneName() == "HospitalSelect") SetBackButtonInteractable(world(), true);
     if (popup) popup->SetActive(false);
 }

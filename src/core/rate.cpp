@@ -58,6 +58,9 @@ eng::Sequence Rate::ActivateStars(int number) {
 }
 
 void Rate::NoThanks() {
+    // An answered prompt takes no further input: its stars stay live while it closes.
+    if (rateClicked) return;
+    rateClicked = true;
     Answered();
     CloseThisPopUp();
 }

@@ -2,6 +2,8 @@
 // patient change.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ward_rig.hpp"
 
 using core::GlobalVariables;
@@ -157,4 +159,15 @@ TEST(WardHighFive, BonusStarPopUpClosesOnlyWhenShown) {
     rig.Seconds(1.3f);
     EXPECT_FALSE(lm.bonusStarPopup->activeSelf());
     EXPECT_FALSE(rig.menus().popupOpened);
+}
+
+TEST(WardHighFive, TheStarCountStaysAtTheTopOfInt) {
+    WardRig rig;
+    core::Game(rig.world()).numberOfStars = INT_MAX;
+    ToHighFive(rig);
+    rig.HighFive();
+    EXPECT_EQ(rig.lm().starsNumberEndHolder->Get<eng::Text>()->text, std::to_string(INT_MAX));
+    rig.Seconds(2.5f);
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, INT_MAX);
+    EXPECT_EQ(rig.store().GetInt("StarsNumber"), INT_MAX);
 }
