@@ -7,7 +7,9 @@
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/rendgen.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/magic_potion.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
@@ -40,6 +42,8 @@ void RegisterAllTypes() {
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
     games::RegisterMagicPotionTypes();
+    tools::RegisterRendgenTypes();
+    games::RegisterBonePuzzleTypes();
 }
 
 }  // namespace app
