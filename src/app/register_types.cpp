@@ -9,6 +9,7 @@
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/magic_potion.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -40,16 +41,7 @@ void RegisterAllTypes() {
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
     arcade::RegisterArcadeTypes();
-}
-
-void ResetGameState() {
-    core::GlobalVariables::ResetShared();
-    core::NavigationButtons::hospitalsHolder = nullptr;
-    core::Rate::ResetShared();
-    sound::SoundManager::ResetShared();
-    ward::ResetWardState();
-    tools::ResetToolState();
-    map::ResetMapState();
+    games::RegisterMagicPotionTypes();
 }
 
 }  // namespace app

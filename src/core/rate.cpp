@@ -21,8 +21,8 @@ std::string StarPath(int i) {
 }  // namespace
 
 void Rate::OnStart() {
-    const std::string& id = GlobalVariables::applicationID.empty() ? std::string("com.quorvel.tillomed")
-                                                                        : GlobalVariables::applicationID;
+    const std::string& stored = Game(world()).applicationID;
+    const std::string id = stored.empty() ? std::string("com.quorvel.tillomed") : stored;
     // A web address opens on every platform: the store app takes it over where there is one.
     rateURL = "https://play.google.com/store/apps/details?id=" + id;
 }
@@ -30,8 +30,8 @@ void Rate::OnStart() {
 eng::Object* Rate::Star(int i) const { return world().Find(StarPath(i)); }
 
 void Rate::Answered() {
-    alreadyRated = 1;
-    world().store().SetInt("alreadyRated", 1);
+    Game(world()).alreadyRated = 1;
+    world().store().SetInt(keys::AlreadyRated, 1);
     world().store().Save();
 }
 
@@ -58,6 +58,9 @@ eng::Sequence Rate::ActivateStars(int number) {
 }
 
 void Rate::NoThanks() {
+    // An answered prompt takes no further input: its stars stay live while it closes.
+    if (rateClicked) return;
+    rateClicked = true;
     Answered();
     CloseThisPopUp();
 }

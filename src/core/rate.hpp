@@ -10,10 +10,6 @@ namespace core {
 
 class Rate : public eng::Component {
 public:
-    static inline int appStartedNumber = 0;
-    static inline int alreadyRated = 0;
-    static void ResetShared() { appStartedNumber = alreadyRated = 0; }
-
     std::string rateURL;
 
     void OnStart() override;

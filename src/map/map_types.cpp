@@ -10,8 +10,4 @@ void RegisterMapTypes() {
     RegisterScrollSnapTypes();
 }
 
-void ResetMapState() {
-    HospitalSelectManager::ResetShared();
-}
-
 }  // namespace map
