@@ -13,6 +13,7 @@
 #include "platform/services.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/ward_link.hpp"
 #include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
@@ -63,8 +64,10 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     if (auto* e = EmitterOn(starParticlesHolder)) e->Stop();
     if (thermometerProgressBar && thermometerProgressBar->activeInHierarchy())
         if (eng::Object* bar = thermometerProgressBar->parent()) bar->SetActive(false);
-    for (auto& item : missionItems)
-        if (item && item->name() != "CottonPiece") item->SetActive(false);
+    for (auto& item : missionItems) {
+        const tools::ItemStarter* row = item ? tools::FindItemStarter(item->name()) : nullptr;
+        if (item && !(row && row->staysOnPatient)) item->SetActive(false);
+    }
     currentMissionItemIndex = 0;
     p = CurrentPatient();
     if (p && p->highfiveHand) p->highfiveHand->SetActive(false);

@@ -27,9 +27,19 @@ class WardLink;
 namespace ward {
 
 class Patient;
+class LevelManager;
 
-// The treatment games: shown as a screen of their own, put away without a second transition.
+// The treatment games: shown as a screen of their own, put away without a second transition (their
+// item-starter rows say `screen`).
 bool IsTreatmentGame(const std::string& itemName);
+
+// Rows for the ward's own mission items until their games and panels bring real ones: the seven
+// treatment-game screens (shown, nothing started), the X-ray scanner, the plaster and food panels.
+void RegisterWardItemStarters();
+
+// For the scene check: every mission item of the mission table that this patient template (or
+// this ward) holds must have an item-starter row, and pass that row's own check.
+std::vector<std::string> MissionItemProblems(const Patient* patient, const LevelManager* ward);
 
 class LevelManager;
 

@@ -91,6 +91,7 @@ std::vector<std::string> Patient::Check() const {
 #undef WARD_NEED
 #undef WARD_NEED_TOOL
     if (!characterMissionItems.empty()) out.push_back("field \"characterMissionItems\": must start empty");
+    for (auto& p : MissionItemProblems(this, nullptr)) out.push_back(p);
     if (!ButtonOn(HighFiveButtonObject()))
         out.push_back("field \"highfiveHand\": the first child of its first child needs a Button");
     if (mouth && !mouth->Get<eng::Animator>()) out.push_back("field \"mouth\": needs an Animator");

@@ -31,6 +31,9 @@ public:
             case tools::PatientPart::StomackPlace: return p->stomackPlace.get();
             case tools::PatientPart::BandagePlace: return p->bandagePlace.get();
             case tools::PatientPart::BandageImageHolder: return p->bandageImageHolder.get();
+            case tools::PatientPart::NotAnimatedObjectsHolder: return p->notAnimatedObjectsHolder.get();
+            case tools::PatientPart::RemovedThorns: return p->removedThorns.get();
+            case tools::PatientPart::RemovedCreatures: return p->removedCreatures.get();
         }
         return nullptr;
     }

@@ -114,6 +114,7 @@ TEST(ToolDrag, CreamHighlightsOnlyUnhealedWoundsAndReleaseHidesAll) {
 TEST(ToolDrag, PotionCannotBePickedWhileOneIsPoured) {
     ToolRig rig;
     Object& tool = rig.Tool("Potion", {0, 0, 0});
+    ToolRig::Drag(tool).pieceKind = tools::PieceKind::Potion;
     bool pouring = true;
     tools::Tools(rig.world).potionPouring = [&] { return pouring; };
     rig.Down(rig.ScreenOf(tool));
