@@ -73,7 +73,8 @@ TEST(Privacy, AScriptedSessionOpensNoSocket) {
                              "wait 2.6\n"
                              "expect scene Ward\n"
                              "pause\nresume\n";
-    const std::string cmd = "timeout 120 strace -f -qq -e trace=network -e signal=none -o '" + trace + "' " + TILLOMED_BINARY +
+    // LeakSanitizer cannot run under ptrace: a sanitizer build is traced without it.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 strace -f -qq -e trace=network -e signal=none -o '" + trace + "' " + TILLOMED_BINARY +
                             " --script '" + script + "' --seed 1 --data-dir '" + dir + "/data' 2>&1";
     apptest::RunResult r{-1, {}};
     if (FILE* p = popen(cmd.c_str(), "r")) {
