@@ -1,6 +1,7 @@
 #include "app/register_types.hpp"
 
 #include "app/demo_types.hpp"
+#include "arcade/arcade_types.hpp"
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "core/rate.hpp"
@@ -41,6 +42,7 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
     tools::RegisterRendgenTypes();
     games::RegisterBonePuzzleTypes();
