@@ -6,7 +6,9 @@
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/plaster.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -37,6 +39,8 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    tools::RegisterPlasterTypes();
+    games::RegisterWoundSewingTypes();
 }
 
 void ResetGameState() {

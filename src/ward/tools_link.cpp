@@ -78,6 +78,9 @@ public:
         if (lm) lm->EnableSettingsButton();
     }
     int selectedHospital() override { return core::GlobalVariables::selectedHospital; }
+    void SetClickedPlasterImage(const std::string& sprite) override {
+        if (lm) lm->clickedPlasterImage = sprite;
+    }
 };
 
 LiveWard& Live() {
