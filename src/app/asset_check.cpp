@@ -10,6 +10,7 @@
 #include "engine/ui.hpp"
 #include "platform/audio.hpp"
 #include "platform/sdl_renderer.hpp"
+#include "platform/asset_paths.hpp"
 
 namespace app {
 
@@ -60,7 +61,7 @@ std::vector<std::string> StartupAssetProblems() {
     std::vector<std::string> out;
     for (const char* font : {"Andika-Regular.ttf", "Andika-Bold.ttf"}) {
         bool found = false;
-        for (const std::string& dir : {AssetRoot() + "/fonts", std::string(TILLOMED_FONT_DIR)})
+        for (const std::string& dir : {AssetRoot() + "/fonts", plat::Assets().fontDir})
             if (fs::exists(dir + "/" + font)) found = true;
         if (!found) out.push_back(std::string("font ") + font + " is missing from " + AssetRoot() + "/fonts: text will not show");
     }
@@ -70,7 +71,7 @@ std::vector<std::string> StartupAssetProblems() {
         std::string clip = e.path().stem().string();
         if (plat::FindClipFile(plat::DefaultSoundDirs(), clip).empty())
             out.push_back("sound \"" + clip + "\" has not been generated (no " + clip + ".wav in " +
-                          std::string(TILLOMED_SOUND_DIR) + "): build the game with scripts/build");
+                          plat::Assets().soundDir + "): build the game with scripts/build");
     }
     return out;
 }

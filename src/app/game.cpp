@@ -11,11 +11,12 @@
 #include "platform/headless_device.hpp"
 #include "platform/sdl_device.hpp"
 #include "platform/sqlite_store.hpp"
+#include "platform/asset_paths.hpp"
 
 namespace app {
 
 // Scenes, sprites and fonts come from the source tree the game was built from.
-std::string AssetRoot() { return TILLOMED_ASSET_DIR; }
+std::string AssetRoot() { return plat::Assets().root; }
 
 Game::Game(const Options& options) : options_(options) {
     RegisterAllTypes();
@@ -78,7 +79,6 @@ bool Game::OpenDevice() {
 
 bool Game::Launch() {
     ++launches_;
-    ResetGameState();
     log_.SetEnabled(true);
     eng::Services s;
     s.device = device_.get();

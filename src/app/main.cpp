@@ -7,6 +7,7 @@
 #include "app/register_types.hpp"
 #include "app/script.hpp"
 #include "engine/scene_data.hpp"
+#include "platform/asset_paths.hpp"
 
 namespace {
 
@@ -20,6 +21,18 @@ int Run(int argc, char** argv) {
     if (options->help) {
         std::cout << app::Usage();
         return 0;
+    }
+    // Every later step reads assets: find them first, or say where they were looked for.
+    {
+        plat::AssetPaths paths;
+        std::vector<std::string> tried;
+        if (!plat::LocateAssets(options->assets, paths, tried)) {
+            std::cerr << "tillomed: the game's data (scenes/scenes.json) is in none of:";
+            for (auto& t : tried) std::cerr << " " << t;
+            std::cerr << "\n  (give its folder with --assets DIR or TILLOMED_ASSETS)\n";
+            return 2;
+        }
+        plat::SetAssetPaths(paths);
     }
     if (options->check) {
         app::RegisterAllTypes();

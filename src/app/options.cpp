@@ -19,6 +19,7 @@ const char* Usage() {
            "  --seed N                 seed for all randomness\n"
            "  --clock YYYY-MM-DDTHH:MM:SS   device clock at start, local time\n"
            "  --data-dir DIR           persistent store and caches\n"
+           "  --assets DIR             read the game's data from DIR (also: TILLOMED_ASSETS)\n"
            "  --dpi N                  screen density (default: the display's; headless 96)\n"
            "  --size WxH               window or headless screen in pixels (default 540x960)\n"
            "  --scene N|NAME|FILE      start there instead of scene 0\n"
@@ -70,6 +71,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& err) {
         } else if (a == "--data-dir") {
             if (!(v = need(i, "--data-dir"))) return std::nullopt;
             o.dataDir = v;
+        } else if (a == "--assets") {
+            if (!(v = need(i, "--assets"))) return std::nullopt;
+            o.assets = v;
         } else if (a == "--dpi") {
             if (!(v = need(i, "--dpi"))) return std::nullopt;
             char* end = nullptr;

@@ -14,6 +14,7 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::string clock;           // YYYY-MM-DDTHH:MM:SS
     std::string dataDir;
+    std::string assets;          // the asset root, overriding where the game looks
     std::optional<float> dpi;
     int width = 540, height = 960;
     std::string scene;           // number, name or file

@@ -2,8 +2,7 @@
 #pragma once
 
 namespace app {
+// The game's shared state lives on each world (world.Slot), so there is nothing to reset between
+// launches: a new world starts clean.
 void RegisterAllTypes();
-// The game's shared fields back to what a fresh process starts with, before each launch (a scripted
-// restart launches again in the same process).
-void ResetGameState();
 }

@@ -8,9 +8,6 @@
 
 namespace core {
 
-std::string UnlockMarkerKey(int hospital) { return "OtkljucanaBolnica" + std::to_string(hospital); }
-std::string UnlockAnimationKey(int hospital) { return "World" + std::to_string(hospital) + "UnlockAnimationPlayed"; }
-
 const std::string& UnlockMarker(int hospital) {
     static const std::array<std::string, 7> markers = {
         "hospital-2-open", "hospital-3-open", "hospital-4-open", "hospital-5-open",
@@ -27,13 +24,23 @@ bool IsHospitalUnlocked(const plat::Store& store, int hospital) {
 }
 
 void StoreUnlocksFor(plat::Store& store, int stars) {
-    // A key holding anything but "0" is left alone: it is either unlocked already or not ours.
-    for (int h = kFirstLockedHospital; h <= kLastHospital; ++h)
-        if (stars >= GlobalVariables::Requirement(h) && store.GetString(UnlockMarkerKey(h)) == "0")
-            store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
+    // A text other than "0" is left alone: it is either unlocked already or not ours. A number is no
+    // marker at all, so it counts as locked.
+    for (int h = kFirstLockedHospital; h <= kLastHospital; ++h) {
+        if (stars < HospitalRequirement(h)) continue;
+        auto v = store.Read(UnlockMarkerKey(h));
+        const bool locked = v && (!std::holds_alternative<std::string>(*v) || std::get<std::string>(*v) == "0");
+        if (locked) store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
+    }
 }
 
-int GlobalVariables::Requirement(int hospital) {
+int HospitalRequirement(int hospital) {
+    static constexpr int requirements[] = {5, 10, 25, 50, 75, 95, 140};
+    if (hospital < kFirstLockedHospital || hospital > kLastHospital) return 0;
+    return requirements[hospital - kFirstLockedHospital];
+}
+
+int GameState::Requirement(int hospital) const {
     switch (hospital) {
         case 2: return hospital2requirement;
         case 3: return hospital3requirement;
@@ -46,40 +53,31 @@ int GlobalVariables::Requirement(int hospital) {
     }
 }
 
-void GlobalVariables::ResetShared() {
-    numberOfStars = selectedHospital = loadingLevelToLoad = lastLoadedLevel = 0;
-    hospital2requirement = hospital3requirement = hospital4requirement = hospital5requirement = 0;
-    hospital6requirement = hospital7requirement = hospital8requirement = 0;
-    lastPlayedGame = 0;
-    applicationID.clear();
-    globalVariables = nullptr;
-}
+GameState& Game(eng::World& world) { return world.Slot<GameState>(); }
 
 void GlobalVariables::OnCreate() {
-    applicationID = "com.quorvel.tillomed";
+    GameState& g = Game(world());
+    g.applicationID = "com.quorvel.tillomed";
     // Multi-touch: the engine's input reports one pointer (the first finger) only.
     plat::Store& store = world().store();
-    if (store.Has("StarsNumber")) {
-        numberOfStars = store.GetInt("StarsNumber");
+    if (store.Has(keys::StarsNumber)) {
+        g.numberOfStars = store.GetInt(keys::StarsNumber);
     } else {
-        store.SetInt("StarsNumber", 0);
-        numberOfStars = 0;
+        store.SetInt(keys::StarsNumber, 0);
+        g.numberOfStars = 0;
     }
     for (int h = kFirstLockedHospital; h <= kLastHospital; ++h)
         if (!store.Has(UnlockAnimationKey(h))) store.SetInt(UnlockAnimationKey(h), 0);
     for (int h = kFirstLockedHospital; h <= kLastHospital; ++h)
         if (!store.Has(UnlockMarkerKey(h))) store.SetString(UnlockMarkerKey(h), "0");
-    selectedHospital = 1;
-    lastLoadedLevel = 0;
-    hospital2requirement = 5;
-    hospital3requirement = 10;
-    hospital4requirement = 25;
-    hospital5requirement = 50;
-    hospital6requirement = 75;
-    hospital7requirement = 95;
-    hospital8requirement = 140;
-    lastPlayedGame = 1000;
-    globalVariables = this;
+    g.selectedHospital = 1;
+    g.lastLoadedLevel = 0;
+    int* fields[] = {&g.hospital2requirement, &g.hospital3requirement, &g.hospital4requirement,
+                     &g.hospital5requirement, &g.hospital6requirement, &g.hospital7requirement,
+                     &g.hospital8requirement};
+    for (int h = kFirstLockedHospital; h <= kLastHospital; ++h) *fields[h - kFirstLockedHospital] = HospitalRequirement(h);
+    g.lastPlayedGame = 1000;
+    g.globalVariables = this;
     world().KeepAcrossLoads(object());
 }
 

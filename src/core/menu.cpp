@@ -7,7 +7,7 @@
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
-#include "map/rate.hpp"
+#include "core/rate.hpp"
 #include "platform/log.hpp"
 #include "platform/services.hpp"
 #include "platform/store.hpp"
@@ -20,7 +20,7 @@ const char* kMessagePopup = "PopUps/PopUpMessage";
 const char* kMessageHeader = "PopUps/PopUpMessage/AnimationHolder/Body/HeaderHolder/TextHeader";
 const char* kMessageText = "PopUps/PopUpMessage/AnimationHolder/Body/ContentHolder/TextBG/TextMessage";
 
-sound::SoundManager* Sounds() { return sound::SoundManager::Instance(); }
+sound::SoundManager* Sounds(eng::World& world) { return sound::SoundManager::Instance(world); }
 }  // namespace
 
 // ---- Menu
@@ -58,24 +58,27 @@ void MenuManager::OnStart() {
         if (o) o->SetActive(false);
     if (world().currentSceneName() != "MapScene" && currentMenu) ShowMenu(&currentMenu->object());
     if (mainScene) ScheduleRatePrompt();
-    if (GlobalVariables::lastLoadedLevel != 0) PlayCurtain(world(), "LoadingDepart");
+    if (Game(world()).lastLoadedLevel != 0) PlayCurtain(world(), "LoadingDepart");
     popupOpened = false;
     popupFullyOpened = false;
+    flagsOwner_ = nullptr;
 }
 
 void MenuManager::ScheduleRatePrompt() {
     plat::Store& store = world().store();
-    map::Rate::appStartedNumber = store.GetInt("appStartedNumber");
-    map::Rate::alreadyRated = store.Has("alreadyRated") ? store.GetInt("alreadyRated") : 0;
-    if (map::Rate::alreadyRated == 0) {
-        world().log().Debug("appStartedNumber " + std::to_string(map::Rate::appStartedNumber));
-        if (map::Rate::appStartedNumber == 5) {
-            store.SetInt("appStartedNumber", 5);
+    GameState& g = Game(world());
+    g.appStartedNumber = store.GetInt(keys::AppStartedNumber);
+    g.alreadyRated = store.Has(keys::AlreadyRated) ? store.GetInt(keys::AlreadyRated) : 0;
+    if (g.alreadyRated == 0) {
+        world().log().Debug("appStartedNumber " + std::to_string(g.appStartedNumber));
+        if (g.appStartedNumber == 5) {
+            store.SetInt(keys::AppStartedNumber, 5);
             store.Save();
             ShowPopUpMenu(ratePopUp.get());
         }
     }
-    if (map::Rate::appStartedNumber == 6) store.SetInt("appStartedNumber", 0);
+    // Any value past five starts the cycle again: a sixth launch left on the splash counts on to 7.
+    if (g.appStartedNumber >= 6) store.SetInt(keys::AppStartedNumber, 0);
 }
 
 void MenuManager::OnFrame() {
@@ -118,10 +121,11 @@ void MenuManager::ShowPopUpMenu(eng::Object* popup) {
         popup->SetActive(true);
         currentPopUpMenu = popup->Get<Menu>();
         if (currentPopUpMenu) currentPopUpMenu->SetIsOpen(true);
-        if (auto* s = Sounds()) s->PlayPopupArriveSound();
+        if (auto* s = Sounds(world())) s->PlayPopupArriveSound();
     };
     if (!popupOpened && !popupFullyOpened) {
         popupOpened = true;
+        flagsOwner_ = popup;
         open();
         StartSequence("WaitUntilOpen", WaitUntilOpen());
     }
@@ -137,17 +141,27 @@ eng::Sequence MenuManager::WaitUntilOpen() {
 void MenuManager::ClosePopUpMenu(eng::Object* popup) {
     world().log().Debug("ClosePopUpMenu");
     if (!popup) return;
-    StartSequence("HidePopUp" + std::to_string(++hides_), HidePopUp(popup));
+    // A second close (back pressed twice, a second tap) would later hide whatever opens next.
+    const std::string name = "HidePopUp " + popup->path();
+    if (IsSequenceRunning(name)) return;
+    StartSequence(name, HidePopUp(popup));
 }
 
 eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
-    if (auto* s = Sounds()) s->PlayPopupDepartSound();
+    if (auto* s = Sounds(world())) s->PlayPopupDepartSound();
     if (popup)
         if (Menu* m = popup->Get<Menu>()) m->SetIsOpen(false);
     co_await eng::Wait(kPopupSeconds);
     if (popup) world().log().Debug(popup->name());
-    popupOpened = false;
-    popupFullyOpened = false;
+    // The flags belong to the pop-up that set them: the rate prompt, opened with the flags left
+    // clear, may close under a pop-up opened after it, and the message pop-up over another.
+    if (flagsOwner_.get() == popup.get()) {
+        popupOpened = false;
+        popupFullyOpened = false;
+        flagsOwner_ = nullptr;
+    }
+    if (currentPopUpMenu && popup && &currentPopUpMenu->object() == popup.get() && flagsOwner_)
+        currentPopUpMenu = flagsOwner_->Get<Menu>();
     if (world().currentSceneName() == "HospitalSelect") SetBackButtonInteractable(world(), true);
     if (popup) popup->SetActive(false);
 }
@@ -228,7 +242,7 @@ std::vector<std::string> Menu::Check() const {
 // ---- ButtonEvents, SceneObjectEvents
 
 void ButtonEvents::PlayButtonSound() {
-    sound::SoundManager* s = Sounds();
+    sound::SoundManager* s = Sounds(world());
     if (!s) return;
     const std::string& name = object().name();
     if (name == "ForwardButton" || name == "BackwardButton") {
@@ -247,22 +261,23 @@ void SceneObjectEvents::DestroyParentObject() {
 }
 void SceneObjectEvents::DestroyOwnObject() { world().Destroy(object()); }
 void SceneObjectEvents::PlayMouthBacteriaJumpSound() {
-    if (auto* s = Sounds()) s->PlayBacteriaJumpSound();
+    if (auto* s = Sounds(world())) s->PlayBacteriaJumpSound();
 }
 void SceneObjectEvents::PlayBacteriaSquashedSound() {
-    if (auto* s = Sounds()) s->PlayBacteriaKillSound();
+    if (auto* s = Sounds(world())) s->PlayBacteriaKillSound();
 }
 void SceneObjectEvents::PlayLoadingSwooshSound() {
-    if (auto* s = Sounds()) s->PlayLoadingSwooshSound();
+    if (auto* s = Sounds(world())) s->PlayLoadingSwooshSound();
 }
 void SceneObjectEvents::PlayLoadingTextComeSound() {
-    if (auto* s = Sounds()) s->PlayLoadingTextComeSound();
+    if (auto* s = Sounds(world())) s->PlayLoadingTextComeSound();
 }
 void SceneObjectEvents::PLayLoadingTextJumpSound() {
-    if (auto* s = Sounds()) s->PlayLoadingJumpSound();
+    if (auto* s = Sounds(world())) s->PlayLoadingJumpSound();
 }
 
 void RegisterMenuTypes() {
+    RegisterRateTypes();
     auto& r = eng::Registry::Global();
     r.Add<Menu>("Menu")
         .Op("ResetObject", &Menu::ResetObject)

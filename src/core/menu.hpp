@@ -69,7 +69,8 @@ private:
     void ScheduleRatePrompt();
     void SetLabel(const char* path, const std::string& text);
     void LoadByName(const std::string& levelName, bool async);
-    int hides_ = 0;
+    // The pop-up that set popupOpened, while it is open.
+    eng::Ref<eng::Object> flagsOwner_;
 };
 
 // Button sounds, bound to buttons' clicks.

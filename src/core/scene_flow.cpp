@@ -42,8 +42,8 @@ void SplashScene::OnStart() {
     sceneToLoad = "MainScene";
     if (eng::Object* bar = world().Find("ProgressBar")) progressBar = bar->Get<eng::Image>();
     plat::Store& store = world().store();
-    appStartedNumber = store.Has("appStartedNumber") ? store.GetInt("appStartedNumber") + 1 : 1;
-    store.SetInt("appStartedNumber", appStartedNumber);
+    appStartedNumber = store.Has(keys::AppStartedNumber) ? PlusOne(store.GetInt(keys::AppStartedNumber)) : 1;
+    store.SetInt(keys::AppStartedNumber, appStartedNumber);
     StartSequence("Fill", Fill());
 }
 
@@ -87,7 +87,7 @@ void NavigationButtons::DisableOwnButton() {
 }
 
 void NavigationButtons::DisableHospitalButtons() {
-    eng::Object* holder = hospitalsHolder.get();
+    eng::Object* holder = Game(world()).hospitalsHolder.get();
     if (!holder) return;
     for (eng::Object* card : holder->children())
         for (size_t i : {size_t(0), size_t(2)})
@@ -106,7 +106,7 @@ eng::Sequence NavigationButtons::AsyncGoToMainScene() {
     RequestInterstitial();
     DisableOwnButton();
     DisableHospitalButtons();
-    GlobalVariables::loadingLevelToLoad = kMainSceneNumber + 1;
+    Game(world()).loadingLevelToLoad = kMainSceneNumber + 1;
     auto load = world().LoadSceneAsync("LoadingScene");
     co_await eng::Wait(1.0f);
     if (load) load->allowActivation = true;
@@ -116,8 +116,8 @@ eng::Sequence NavigationButtons::AsyncGoToHospitalSelect() {
     PlayCurtain(world(), "LoadingAppear");
     if (world().currentSceneNumber() != kHospitalMapNumber) RequestInterstitial();
     DisableOwnButton();
-    GlobalVariables::loadingLevelToLoad = kHospitalMapNumber + 1;
-    GlobalVariables::lastLoadedLevel = 3;
+    Game(world()).loadingLevelToLoad = kHospitalMapNumber + 1;
+    Game(world()).lastLoadedLevel = 3;
     co_await eng::NextFrame();
     auto load = world().LoadSceneAsync("LoadingScene");
     co_await eng::Wait(1.0f);
@@ -128,7 +128,7 @@ eng::Sequence NavigationButtons::AsyncGoToLevelScene() {
     PlayCurtain(world(), "LoadingAppear");
     SetBackButtonInteractable(world(), false);
     DisableHospitalButtons();
-    GlobalVariables::loadingLevelToLoad = kWardNumber + 1;
+    Game(world()).loadingLevelToLoad = kWardNumber + 1;
     auto load = world().LoadSceneAsync("LoadingScene");
     co_await eng::Wait(1.0f);
     if (load) load->allowActivation = true;
@@ -140,7 +140,7 @@ void LoadingScript::OnStart() { StartSequence("LoadNext", LoadNext()); }
 
 eng::Sequence LoadingScript::LoadNext() {
     co_await eng::Wait(1.0f);
-    int next = GlobalVariables::loadingLevelToLoad - 1;
+    int next = Game(world()).loadingLevelToLoad - 1;
     if (!world().LoadScene(next)) world().log().Error("loading scene: no scene number " + std::to_string(next));
 }
 

@@ -43,10 +43,6 @@ private:
 
 class NavigationButtons : public eng::Component {
 public:
-    // The hospital map's holder of hospital cards, published by the map while it is up, so that
-    // leaving the map can disable every hospital's buttons.
-    static inline eng::Ref<eng::Object> hospitalsHolder;
-
     void GoToMainScene();
     void GoToCharacterSelectScene();
     void GoToLevelScene();
@@ -59,7 +55,7 @@ private:
     eng::Sequence AsyncGoToHospitalSelect();
     eng::Sequence AsyncGoToLevelScene();
     void DisableOwnButton();
-    static void DisableHospitalButtons();
+    void DisableHospitalButtons();
     void RequestInterstitial();
 };
 

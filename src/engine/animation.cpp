@@ -10,6 +10,7 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "platform/log.hpp"
+#include "platform/asset_paths.hpp"
 
 namespace eng {
 
@@ -703,7 +704,7 @@ bool FieldCodec<AnimControllerPtr>::Read(AnimControllerPtr& v, const Json& j, Lo
         return true;
     }
     std::string e;
-    auto c = std::const_pointer_cast<AnimController>(ReadControllerFile(std::string(TILLOMED_ASSET_DIR) + "/" + name, e));
+    auto c = std::const_pointer_cast<AnimController>(ReadControllerFile(plat::Assets().root + "/" + name, e));
     if (!c) {
         err = name + ": " + e;
         return false;

@@ -15,10 +15,8 @@
 #include "engine/ui.hpp"
 #include "engine/view.hpp"
 #include "engine/world.hpp"
+#include "platform/asset_paths.hpp"
 
-#ifndef TILLOMED_ASSET_DIR
-#define TILLOMED_ASSET_DIR "assets"
-#endif
 
 namespace eng {
 
@@ -418,7 +416,7 @@ std::optional<Vec2> SvgSpriteSizes::Size(const std::string& sprite) const {
 void BuildDrawList(World& world, DrawList& out, const SpriteSizes* sizes) { Builder(world, out, sizes).Run(); }
 
 void BuildDrawList(World& world, DrawList& out) {
-    static const SvgSpriteSizes assetSizes(TILLOMED_ASSET_DIR "/sprites");
+    static const SvgSpriteSizes assetSizes(plat::Assets().root + "/sprites");
     BuildDrawList(world, out, &assetSizes);
 }
 

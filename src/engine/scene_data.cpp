@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/log.hpp"
+#include "platform/asset_paths.hpp"
 
 namespace eng {
 
@@ -638,7 +639,7 @@ Object& World::Instantiate(const Template& tmpl, Object* parent) {
 Object& World::Instantiate(const Object& original, Object* parent) {
     static int copies = 0;
     auto* loader = dynamic_cast<SceneData*>(source_);
-    static SceneData fallback(TILLOMED_ASSET_DIR);
+    static SceneData fallback(plat::Assets().root);
     if (!loader) loader = &fallback;
     auto t = std::make_shared<TemplateData>();
     t->file = "(copy " + std::to_string(++copies) + " of " + original.path() + ")";

@@ -16,7 +16,6 @@ namespace map {
 
 namespace {
 
-using core::GlobalVariables;
 using Self = HospitalSelectManager;
 
 // Per-hospital fields, indexed by hospital - 2.
@@ -35,10 +34,17 @@ constexpr eng::Ref<eng::Object> Self::*kLockHolders[] = {
 bool Locked(int hospital) { return hospital >= core::kFirstLockedHospital && hospital <= core::kLastHospital; }
 size_t Slot(int hospital) { return size_t(hospital - core::kFirstLockedHospital); }
 
+void LetPointerThrough(eng::Object& o) {
+    for (eng::Image* img : o.GetAll<eng::Image>()) img->SetRaycastTarget(false);
+    for (eng::Object* c : o.children()) LetPointerThrough(*c);
+}
+
 // The played flag counts as shown for any non-zero value.
 constexpr int kAnimationPlayed = 7;
 
 }  // namespace
+
+MapState& Map(eng::World& world) { return world.Slot<MapState>(); }
 
 int Self::StarsRequirement(int hospital) const { return Locked(hospital) ? this->*kRequirements[Slot(hospital)] : 0; }
 
@@ -51,7 +57,7 @@ eng::Object* Self::LockHolder(int hospital) const {
 }
 
 void Self::OnCreate() {
-    const int stars = GlobalVariables::numberOfStars;
+    const int stars = core::Game(world()).numberOfStars;
     if (numberOfStarsText) numberOfStarsText->SetText(std::to_string(stars));
     for (int h = core::kFirstLockedHospital; h <= core::kLastHospital; ++h)
         if (eng::Text* t = StarsRequirementText(h))
@@ -67,8 +73,8 @@ void Self::OnCreate() {
         if (eng::Text* t = StarsRequirementText(h)) t->object().SetActive(false);
     }
     // Leaving the map disables every card's buttons through this holder.
-    core::NavigationButtons::hospitalsHolder = hospitalsHolder;
-    hospitalSelectManager = this;
+    core::Game(world()).hospitalsHolder = hospitalsHolder;
+    Map(world()).hospitalSelectManager = this;
 }
 
 void Self::PlayUnlockHospitalanimation(int hospitalIndex) {
@@ -83,8 +89,10 @@ eng::Sequence Self::UnlockHolspitalAnimationCoroutine(int hospital) {
     eng::Object* lock = LockHolder(hospital);
     if (eng::Object* overlay = lock ? lock->child(0) : nullptr)
         if (auto* a = overlay->Get<eng::Animator>()) a->Play("Unlock", 0, 0);
+    // The lock fades away but stays in place; from now on taps go through it to the card.
+    if (lock) LetPointerThrough(*lock);
     store.SetInt(core::UnlockAnimationKey(hospital), kAnimationPlayed);
-    if (auto* s = sound::SoundManager::Instance()) s->PlayUnlockHospitalSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayUnlockHospitalSound();
     co_await eng::Wait(0.5f);
     lock = LockHolder(hospital);
     if (eng::Object* burst = lock ? lock->child(1) : nullptr)
@@ -96,10 +104,10 @@ void Self::PlayWorld(int hospitalIndex) {
     core::SetBackButtonInteractable(world(), false);
     const bool known = hospitalIndex == 1 || Locked(hospitalIndex);
     const bool open = hospitalIndex == 1 ||
-                      (Locked(hospitalIndex) && (GlobalVariables::numberOfStars >= StarsRequirement(hospitalIndex) ||
+                      (Locked(hospitalIndex) && (core::Game(world()).numberOfStars >= StarsRequirement(hospitalIndex) ||
                                                  core::IsHospitalUnlocked(world().store(), hospitalIndex)));
     if (open) {
-        GlobalVariables::selectedHospital = hospitalIndex;
+        core::Game(world()).selectedHospital = hospitalIndex;
         if (eng::Camera* cam = world().mainCamera())
             if (auto* nav = cam->object().Get<core::NavigationButtons>()) nav->GoToLevelScene();
         return;

@@ -10,17 +10,23 @@
 #include "engine/ref.hpp"
 
 namespace eng {
+class World;
 class Text;
 class PointerRaycaster;
 }  // namespace eng
 
 namespace map {
 
+class HospitalSelectManager;
+
+// The map's shared field, one per world: the live map controller while the map is up.
+struct MapState {
+    eng::Ref<HospitalSelectManager> hospitalSelectManager;
+};
+MapState& Map(eng::World& world);
+
 class HospitalSelectManager : public eng::Component {
 public:
-    // The live map controller while the map is up.
-    static inline eng::Ref<HospitalSelectManager> hospitalSelectManager;
-    static void ResetShared() { hospitalSelectManager = nullptr; }
 
     eng::Ref<eng::Text> numberOfStarsText;
     eng::Ref<eng::Text> world2StarsRequirementText, world3StarsRequirementText, world4StarsRequirementText,

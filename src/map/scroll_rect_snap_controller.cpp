@@ -16,13 +16,14 @@ namespace map {
 
 namespace {
 
-using core::GlobalVariables;
 using Self = ScrollRectSnapController;
 
 // Sets an object's laid-out size, whatever its anchors stretch.
 void SetRectSize(eng::Object& o, eng::Vec2 size) {
+    o.EnableRect();
+    const eng::Vec2 grow = size - o.rectSize();
     eng::RectTransform& r = o.rect();
-    r.sizeDelta = r.sizeDelta + (size - o.rectSize());
+    r.sizeDelta = r.sizeDelta + grow;
 }
 
 eng::Vec2 Along(bool horizontal, float along, float across) {
@@ -50,18 +51,18 @@ void Self::OnCreate() {
     // The card in focus: the first hospital newly within reach (its unlock plays now), else the
     // selected one. One such hospital per opening; the next follows on the next opening.
     currentCharacter = 0;
-    if (HospitalSelectManager* manager = HospitalSelectManager::hospitalSelectManager.get()) {
+    if (HospitalSelectManager* manager = Map(world()).hospitalSelectManager.get()) {
         plat::Store& store = world().store();
         for (int h = core::kFirstLockedHospital; h <= core::kLastHospital; ++h) {
             if (store.GetInt(core::UnlockAnimationKey(h)) == 0 &&
-                GlobalVariables::numberOfStars >= manager->StarsRequirement(h)) {
+                core::Game(world()).numberOfStars >= manager->StarsRequirement(h)) {
                 currentCharacter = h;
                 manager->PlayUnlockHospitalanimation(h);
                 break;
             }
         }
     }
-    if (currentCharacter == 0) currentCharacter = GlobalVariables::selectedHospital;
+    if (currentCharacter == 0) currentCharacter = core::Game(world()).selectedHospital;
     lerping = false;
     buttonPressed = false;
 

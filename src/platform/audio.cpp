@@ -8,19 +8,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
 
-#ifndef TILLOMED_SOUND_DIR
-#define TILLOMED_SOUND_DIR "sounds"
-#endif
-#ifndef TILLOMED_ASSET_DIR
-#define TILLOMED_ASSET_DIR "assets"
-#endif
 
 namespace plat {
 
 std::vector<std::string> DefaultSoundDirs() {
-    return {TILLOMED_SOUND_DIR, std::string(TILLOMED_ASSET_DIR) + "/sounds"};
+    return {Assets().soundDir, Assets().root + "/sounds"};
 }
 
 double WavInfo::seconds() const {

@@ -1,5 +1,7 @@
 #include "platform/sdl_device.hpp"
 
+#include <SDL2/SDL_image.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,6 +141,15 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
         return nullptr;
     }
     SDL_SetWindowMinimumSize(d->window_, 135, 240);
+    // The game's own icon in the task bar and the window switcher; without it the window keeps the
+    // desktop's default, which is harmless.
+    if (SDL_RWops* rw = SDL_RWFromFile((options.paths.assetDir + "/sprites/ui/app_icon.svg").c_str(), "rb")) {
+        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+            SDL_SetWindowIcon(d->window_, icon);
+            SDL_FreeSurface(icon);
+        }
+        SDL_RWclose(rw);
+    }
 
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     d->sdl_ = SDL_CreateRenderer(d->window_, -1, rflags);

@@ -12,18 +12,13 @@
 #include <string_view>
 
 #include "engine/draw.hpp"
+#include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
 
-#ifndef TILLOMED_ASSET_DIR
-#define TILLOMED_ASSET_DIR "assets"
-#endif
-#ifndef TILLOMED_FONT_DIR
-#define TILLOMED_FONT_DIR "/usr/share/fonts/truetype/andika"
-#endif
 
 namespace plat {
 
-RendererPaths RendererPaths::Defaults() { return {TILLOMED_ASSET_DIR, TILLOMED_FONT_DIR}; }
+RendererPaths RendererPaths::Defaults() { return {Assets().root, Assets().fontDir}; }
 
 struct RectQuad {
     SDL_FRect dst;

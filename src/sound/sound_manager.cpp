@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "core/keys.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
@@ -13,44 +14,46 @@
 
 namespace sound {
 
-SoundManager* SoundManager::Instance() { return instance.get(); }
+SoundState& Sound(eng::World& world) { return world.Slot<SoundState>(); }
 
-SoundManager* SoundManager::Instance(const eng::World&) { return Instance(); }
-
-void SoundManager::ResetShared() {
-    musicOn = 1;
-    soundOn = 1;
-    forceTurnOff = false;
-    instance = nullptr;
+SoundManager* SoundManager::Instance(const eng::World& world) {
+    const SoundState* s = world.FindSlot<SoundState>();
+    return s ? s->instance.get() : nullptr;
 }
 
 void SoundManager::OnCreate() {
     // Published at once, so scene code that plays a cue on its first frame finds the player.
-    if (!instance) instance = this;
-}
-
-void SoundManager::OnDestroy() {
-    if (instance.get() == this) instance = nullptr;
-}
-
-void SoundManager::OnStart() {
-    forceTurnOff = false;
-    world().KeepAcrossLoads(object());
+    SoundState& sw = Sound(world());
+    if (!sw.instance) sw.instance = this;
+    // The switches are read and applied here, before the sources below wake: the menu music
+    // starts by itself with the splash, and a child who switched it off must not hear it.
     plat::Store& store = world().store();
     // A switch stored as something other than a whole number is damage, not a choice the player
     // made: it counts as absent, and so does a missing music switch beside a stored sound switch.
-    auto storedInt = [&](const char* key) {
+    auto storedInt = [&](const std::string& key) {
         auto v = store.Read(key);
         return v && std::holds_alternative<int>(*v);
     };
-    if (storedInt("SoundOn")) {
-        musicOn = storedInt("MusicOn") ? store.GetInt("MusicOn") : 1;
-        soundOn = store.GetInt("SoundOn");
+    if (storedInt(core::keys::SoundOn)) {
+        sw.musicOn = storedInt(core::keys::MusicOn) ? store.GetInt(core::keys::MusicOn) : 1;
+        sw.soundOn = store.GetInt(core::keys::SoundOn);
     } else {
-        store.SetInt("SoundOn", 1);
-        store.SetInt("MusicOn", 1);
-        musicOn = soundOn = 1;
+        store.SetInt(core::keys::SoundOn, 1);
+        store.SetInt(core::keys::MusicOn, 1);
+        sw.musicOn = sw.soundOn = 1;
     }
+    if (sw.musicOn == 0) TurnOffMusic();
+    if (sw.soundOn == 0) TurnOffSound();
+}
+
+void SoundManager::OnDestroy() {
+    SoundState& s = Sound(world());
+    if (s.instance.get() == this) s.instance = nullptr;
+}
+
+void SoundManager::OnStart() {
+    Sound(world()).forceTurnOff = false;
+    world().KeepAcrossLoads(object());
     if (plat::Device* d = world().device()) d->SetKeepScreenOn(true);
 }
 
@@ -78,26 +81,26 @@ void SoundManager::MuteChildren(const eng::Ref<eng::Object>& holder, bool mute) 
 }
 
 void SoundManager::Play_ButtonClick() {
-    if (HasClip(buttonClick) && soundOn == 1) {
+    if (HasClip(buttonClick) && Sound(world()).soundOn == 1) {
         Record("Play_ButtonClick");
         buttonClick->Play();
     }
 }
 
 void SoundManager::Play_MenuMusic() {
-    if (HasClip(menuMusic) && musicOn == 1) menuMusic->Play();
+    if (HasClip(menuMusic) && Sound(world()).musicOn == 1) menuMusic->Play();
 }
 
 void SoundManager::Stop_MenuMusic() {
-    if (HasClip(menuMusic) && musicOn == 1) menuMusic->Stop();
+    if (HasClip(menuMusic) && Sound(world()).musicOn == 1) menuMusic->Stop();
 }
 
 void SoundManager::Play_GameplayMusic() {
-    if (HasClip(gameplayMusic) && musicOn == 1) gameplayMusic->Play();
+    if (HasClip(gameplayMusic) && Sound(world()).musicOn == 1) gameplayMusic->Play();
 }
 
 void SoundManager::Stop_GameplayMusic() {
-    if (HasClip(gameplayMusic) && musicOn == 1)
+    if (HasClip(gameplayMusic) && Sound(world()).musicOn == 1)
         StartSequence("FadeOut" + std::to_string(++fades_), FadeOut(gameplayMusic, 0.005f));
 }
 
@@ -116,7 +119,9 @@ eng::Sequence SoundManager::FadeOut(eng::Ref<eng::AudioSource> source, float ste
 }
 
 void SoundManager::OnSceneLoaded(int number, const std::string&) {
-    if (number == 3) {
+    // Back in the main menu from the arcade (where the menu music was stopped) the menu music
+    // plays again; arriving from the splash it is already playing and goes on.
+    if (number == 3 || number == 1) {
         if (menuMusic && !menuMusic->IsPlaying()) menuMusic->Play();
     } else if (number == 2) {
         if (menuMusic) menuMusic->Play();
@@ -155,25 +160,27 @@ void SoundSettings::ShowOff(const char* name, bool off) {
 }
 
 void SoundSettings::InitialiseSoundSettings() {
-    SoundManager* sm = SoundManager::Instance();
-    if (SoundManager::soundOn == 0) {
+    SoundManager* sm = SoundManager::Instance(world());
+    const SoundState& sw = Sound(world());
+    if (sw.soundOn == 0) {
         if (sm) sm->TurnOffSound();
         ShowOff("SoundOnOff", true);
     }
-    if (SoundManager::musicOn == 0) {
+    if (sw.musicOn == 0) {
         if (sm) sm->TurnOffMusic();
         ShowOff("MusicOnOff", true);
     }
 }
 
 void SoundSettings::SoundOnOff() {
-    SoundManager* sm = SoundManager::Instance();
-    if (SoundManager::soundOn == 1) {
-        SoundManager::soundOn = 0;
+    SoundManager* sm = SoundManager::Instance(world());
+    SoundState& sw = Sound(world());
+    if (sw.soundOn == 1) {
+        sw.soundOn = 0;
         if (sm) sm->TurnOffSound();
         ShowOff("SoundOnOff", true);
     } else {
-        SoundManager::soundOn = 1;
+        sw.soundOn = 1;
         if (sm) {
             sm->TurnOnSound();
             sm->Play_ButtonClick();
@@ -184,13 +191,14 @@ void SoundSettings::SoundOnOff() {
 }
 
 void SoundSettings::MusicOnOff() {
-    SoundManager* sm = SoundManager::Instance();
-    if (SoundManager::musicOn == 1) {
+    SoundManager* sm = SoundManager::Instance(world());
+    SoundState& sw = Sound(world());
+    if (sw.musicOn == 1) {
         if (sm) sm->TurnOffMusic();
-        SoundManager::musicOn = 0;
+        sw.musicOn = 0;
         ShowOff("MusicOnOff", true);
     } else {
-        SoundManager::musicOn = 1;
+        sw.musicOn = 1;
         if (sm) sm->TurnOnMusic();
         ShowOff("MusicOnOff", false);
     }
@@ -199,8 +207,8 @@ void SoundSettings::MusicOnOff() {
 
 void SoundSettings::SaveSwitches() {
     plat::Store& store = world().store();
-    store.SetInt("SoundOn", SoundManager::soundOn);
-    store.SetInt("MusicOn", SoundManager::musicOn);
+    store.SetInt(core::keys::SoundOn, Sound(world()).soundOn);
+    store.SetInt(core::keys::MusicOn, Sound(world()).musicOn);
     store.Save();
 }
 

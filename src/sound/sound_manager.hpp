@@ -52,7 +52,13 @@ namespace sound {
     X(PlayLoadingSwooshSound, loadingSwoosh)                  \
     X(PlayLoadingTextComeSound, loadingTextCome)              \
     X(PlayLoadingJumpSound, loadingJump)                      \
-    X(PlayBellSound, bell)
+    X(PlayBellSound, bell)                                    \
+    X(PlayCardTurnSound, cardTurn)                            \
+    X(PlayMatchSound, match)                                  \
+    X(PlayMissSound, miss)                                    \
+    X(PlayHitSound, hit)                                      \
+    X(PlayBonusSound, bonus)                                  \
+    X(PlayGameOverSound, gameOver)
 
 #define SOUND_STOP_CUES(X)                      \
     X(StopNoseDropsSound, noseDrops)            \
@@ -65,16 +71,23 @@ namespace sound {
     X(StopTeethPolishSound, teethPolisher)      \
     X(StopUltrasoundSound, ultrasound)
 
+class SoundManager;
+
+// The two player switches and the live sound player, one set per world, so a new launch starts
+// with both switches on until the stored ones are read.
+struct SoundState {
+    int musicOn = 1;
+    int soundOn = 1;
+    bool forceTurnOff = false;
+    eng::Ref<SoundManager> instance;
+};
+
+SoundState& Sound(eng::World& world);
+
 class SoundManager : public eng::Component {
 public:
-    static inline int musicOn = 1;
-    static inline int soundOn = 1;
-    static inline bool forceTurnOff = false;
-    // The live instance; found on first use when not yet cached. May be null.
-    static SoundManager* Instance();
     // The sound player of a world; may be null (a test world without one).
     static SoundManager* Instance(const eng::World& world);
-    static void ResetShared();
 
 #define SOUND_FIELD(method, field) eng::Ref<eng::AudioSource> field;
     SOUND_CUES(SOUND_FIELD)
@@ -113,7 +126,6 @@ public:
     std::vector<std::string> Check() const;
 
 private:
-    static inline eng::Ref<SoundManager> instance;
     void Cue(const char* method, const eng::Ref<eng::AudioSource>& source, bool play);
     void Record(const char* method);
     static void MuteChildren(const eng::Ref<eng::Object>& holder, bool mute);

@@ -1,6 +1,13 @@
-// The drag component of every treatment tool: pulls the tool towards the finger while it is held,
-// glides it home while it is not, shows the target highlight of the tool's ailment while it is
-// pressed, and publishes whether it is held.
+// The drag component of every treatment tool and of the treatment games' pieces: pulls the object
+// towards the finger while it is held, glides it home while it is not, shows the target highlight
+// of the tool's ailment while it is pressed (the tool's row, tools/tool_table.hpp), and publishes
+// whether it is held.
+//
+// `pieceKind` says what is being dragged. A Tool rests where its scene or its patient puts it
+// (startPosition). The pieces of the treatment games record their rest position where they stand
+// when they are created: Potion (magic potion; cannot be picked up while a potion is being poured,
+// see ToolState::potionPouring), Drill, Polisher and FixMaterial (the teeth tools). Bone (the bone
+// puzzle's pieces) keeps the rest position its scene sets, like a tool.
 #pragma once
 #include <functional>
 #include <vector>
@@ -11,12 +18,24 @@
 
 namespace eng {
 class Image;
+class World;
 }
 
 namespace tools {
 
+// What the dragged object is (see above). Scenes set it by name: "pieceKind": "Potion".
+enum class PieceKind { Tool, Potion, Drill, Polisher, FixMaterial, Bone };
+
+// The tools' shared state, one per world.
+struct ToolState {
+    // Set by the magic potion game: a potion cannot be picked up while one is being poured.
+    std::function<bool()> potionPouring;
+};
+ToolState& Tools(eng::World& world);
+
 class ItemDragScritp : public eng::Component {
 public:
+    PieceKind pieceKind = PieceKind::Tool;
     float draggingSpeed = 10;     // interpolation rate per second; 0 freezes the tool
     bool isHoldingItem = false;
     eng::Vec3 startPosition;      // rest position (world); x and y are used
@@ -26,9 +45,6 @@ public:
     // moves between screens and the screen's shape stretches the canvas. When set, the rest position
     // is kept relative to the patient (where the tool was placed) and startPosition follows it.
     bool returnToPlaceOnPatient = false;
-
-    // Set by the magic potion game: a potion cannot be picked up while one is being poured.
-    static inline std::function<bool()> potionPouring;
 
     void OnCreate() override;
     void OnPointerPress(const eng::PointerEvent&) override;

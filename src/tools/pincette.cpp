@@ -1,6 +1,7 @@
 #include "tools/pincette.hpp"
 
 #include "engine/world.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
@@ -52,7 +53,7 @@ void PincetteItem::StartPinceteAndThornsGame() {
 
 eng::Sequence PincetteItem::StartPinceteAntthornsGameCoroutine() {
     co_await eng::Wait(0.2f);
-    if (WardLink* ward = Ward()) ShowEmptyItemsBar(*ward);
+    if (WardLink* ward = Ward(world())) ShowEmptyItemsBar(*ward);
     for (auto& t : thorns)
         if (t)
             if (auto* s = t->Get<ThornScrpt>()) s->SetThornAtTheBegining();
@@ -60,20 +61,21 @@ eng::Sequence PincetteItem::StartPinceteAntthornsGameCoroutine() {
     holdingThorn = false;
 }
 
-bool PincetteItem::Pick(eng::Object& other, const char* thing, const char* tool, void (SM::*cue)()) {
-    if (other.name() != thing || object().name() != tool || holdingThorn) return false;
+bool PincetteItem::Pick(eng::Object& other) {
+    const ToolRow* row = FindTool(object().name());
+    if (!row || row->kind != ToolKind::Pull || other.name() != row->pull.picks || holdingThorn) return false;
     auto* thorn = other.Get<ThornScrpt>();
     if (!thorn || thorn->thornRemoved || !pickedObjectHolder) return false;
     other.SetParent(pickedObjectHolder.get());
     other.SetLocalPosition({0, 0, 0});
     holdingThorn = true;
-    Cue(cue);
+    if (row->pull.pickCue) Cue(world(), row->pull.pickCue);
     PlayState(object().child(0), "PincetteGrab");
     return true;
 }
 
-bool PincetteItem::PutAway(eng::Object& other, const char* area, bool fullOnFourth) {
-    if (other.name() != area || !holdingThorn || !pickedObjectHolder) return false;
+bool PincetteItem::PutAway(eng::Object& other, bool fullOnFourth) {
+    if (!holdingThorn || !pickedObjectHolder) return false;
     eng::Object* held = pickedObjectHolder->child(0);
     if (!held) return false;
     // More thorns than slots would otherwise lose the thorn: the area itself takes the extras.
@@ -84,16 +86,19 @@ bool PincetteItem::PutAway(eng::Object& other, const char* area, bool fullOnFour
     held->SetParent(slot);
     holdingThorn = false;
     ++thornsRemoved;
-    if (WardLink* ward = Ward()) ward->FillProgressBarForAmount(fullOnFourth && thornsRemoved > 3 ? 1.0f : 0.25f);
+    if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(fullOnFourth && thornsRemoved > 3 ? 1.0f : 0.25f);
     PlayState(object().child(0), "PincetteRelease");
     return true;
 }
 
 void PincetteItem::OnContactBegin(eng::Object& other) {
-    Pick(other, "Thorn", "PincetteItem", &SM::PlayThornPullSound);
-    PutAway(other, "RemovedThorns", true);
-    Pick(other, "Creature", "ClampItem", &SM::PlaySnakeCaughtSound);
-    PutAway(other, "RemovedCreatures", false);
+    if (Pick(other)) return;
+    // Any put-away area takes a held thing, by that area's rule, whichever tool holds it.
+    for (const ToolRow& r : ToolRows())
+        if (r.kind == ToolKind::Pull && other.name() == r.pull.area) {
+            PutAway(other, r.pull.fullOnFourth);
+            return;
+        }
 }
 
 void PincetteItem::DropItem() {

@@ -37,6 +37,13 @@ eng::ScrollView* StripOf(eng::Object& picture) {
     return nullptr;
 }
 
+bool HasPicture(const eng::Object& o) {
+    if (const Plaster* p = o.Get<Plaster>(); p && !p->dragOut.empty()) return true;
+    for (const eng::Object* c : o.children())
+        if (HasPicture(*c)) return true;
+    return false;
+}
+
 }  // namespace
 
 int& Plaster::plastersPasted(eng::World& world) { return world.Slot<PanelSlot>().plastersPasted; }
@@ -143,22 +150,33 @@ void RegisterPlasterTypes() {
 
     // Both panels scroll again when they start: a finger still down when the last item ended never
     // gave the scrolling back.
-    RegisterItemStarter("PlastersScrollRect", {[](eng::Object& item, WardLink& ward) {
-                                                   Plaster::plastersPasted(item.world()) = 0;
-                                                   Show(ward.itemsProgressbar(), false);
-                                                   Show(ward.wardObject(WardObject::PlastersPlateHolder), true);
-                                                   Show(ward.wardObject(WardObject::FoodPlateHolder), false);
-                                                   if (eng::ScrollView* sv = ScrollOf(&item)) sv->SetEnabled(true);
-                                               },
-                                               /*screen=*/false});
-    RegisterItemStarter("FoodScrollRect", {[](eng::Object& item, WardLink& ward) {
-                                               Show(ward.wardObject(WardObject::FoodPlateHolder), true);
-                                               Show(ward.wardObject(WardObject::PlastersPlateHolder), false);
-                                               // The quarters each food adds are the child's count.
-                                               ShowEmptyItemsBar(ward);
-                                               if (eng::ScrollView* sv = ScrollOf(&item)) sv->SetEnabled(true);
-                                           },
-                                           /*screen=*/false});
+    auto checkStrip = [](const eng::Object& item) -> std::vector<std::string> {
+        std::vector<std::string> out;
+        if (!item.Get<eng::ScrollView>()) out.push_back("needs a ScrollView (the strip)");
+        if (!HasPicture(item)) out.push_back("needs pictures: Plaster components whose dragOut makes the copy");
+        return out;
+    };
+    ItemStarter plasters;
+    plasters.start = [](eng::Object& item, WardLink& ward) {
+        Plaster::plastersPasted(item.world()) = 0;
+        Show(ward.itemsProgressbar(), false);
+        Show(ward.wardObject(WardObject::PlastersPlateHolder), true);
+        Show(ward.wardObject(WardObject::FoodPlateHolder), false);
+        if (eng::ScrollView* sv = ScrollOf(&item)) sv->SetEnabled(true);
+    };
+    plasters.check = checkStrip;
+    RegisterItemStarter("PlastersScrollRect", plasters);
+
+    ItemStarter food;
+    food.start = [](eng::Object& item, WardLink& ward) {
+        Show(ward.wardObject(WardObject::FoodPlateHolder), true);
+        Show(ward.wardObject(WardObject::PlastersPlateHolder), false);
+        // The quarters each food adds are the child's count.
+        ShowEmptyItemsBar(ward);
+        if (eng::ScrollView* sv = ScrollOf(&item)) sv->SetEnabled(true);
+    };
+    food.check = checkStrip;
+    RegisterItemStarter("FoodScrollRect", food);
 }
 
 }  // namespace tools

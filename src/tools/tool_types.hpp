@@ -1,8 +1,6 @@
-// Registration and per-launch reset of the treatment tools' component types.
+// Registration of the treatment tools' component types and of their item-starter rows.
 #pragma once
 
 namespace tools {
 void RegisterToolTypes();
-// Shared fields back to a fresh launch's values.
-void ResetToolState();
 }  // namespace tools

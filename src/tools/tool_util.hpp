@@ -38,11 +38,7 @@ void ShowEmptyItemsBar(WardLink& ward);
 // The image whose fill the ward's counting tools write: the one on the bar's first child.
 eng::Image* ItemsBarFill(WardLink& ward);
 
-// Calls a cue method when the sound player exists.
-template <class F>
-void Cue(F method) {
-    if (auto* s = sound::SoundManager::Instance()) (s->*method)();
-}
+// Calls a cue method when the world has a sound player.
 template <class F>
 void Cue(const eng::World& world, F method) {
     if (auto* s = sound::SoundManager::Instance(world)) (s->*method)();

@@ -12,8 +12,6 @@ struct WardSlot {
     WardLink* ward = nullptr;
 };
 
-WardLink* lastLinked = nullptr;
-
 // The item table is configuration, written once while the types are registered and read-only
 // afterwards, like the type registry itself.
 std::map<std::string, ItemStarter, std::less<>>& Starters() {
@@ -24,21 +22,17 @@ std::map<std::string, ItemStarter, std::less<>>& Starters() {
 }  // namespace
 
 WardLink* Ward(const eng::World& world) {
-    if (WardSlot* s = world.FindSlot<WardSlot>(); s && s->ward) return s->ward;
-    return lastLinked;
+    const WardSlot* s = world.FindSlot<WardSlot>();
+    return s ? s->ward : nullptr;
 }
 
-void SetWard(eng::World& world, WardLink* ward) {
-    world.Slot<WardSlot>().ward = ward;
-    lastLinked = ward;
-}
-
-void SetWard(WardLink* ward) { lastLinked = ward; }
-
-WardLink* Ward() { return lastLinked; }
+void SetWard(eng::World& world, WardLink* ward) { world.Slot<WardSlot>().ward = ward; }
 
 void RegisterItemStarter(std::string itemName, ItemStarter starter) {
-    Starters()[std::move(itemName)] = std::move(starter);
+    auto& t = Starters();
+    auto it = t.find(itemName);
+    if (it != t.end() && starter.placeholder && !it->second.placeholder) return;
+    t[std::move(itemName)] = std::move(starter);
 }
 
 const ItemStarter* FindItemStarter(std::string_view itemName) {

@@ -175,11 +175,18 @@ void RegisterWoundSewingTypes() {
         .Check(&NeedleControls::Check);
     r.Add<NeedleScript>("NeedleScript").Field("pressed", &NeedleScript::pressed).Field("released", &NeedleScript::released);
 
-    tools::RegisterItemStarter("SewingWound", {[](eng::Object& item, tools::WardLink&) {
-                                                   eng::Object* c = item.Find("NeedleControler");
-                                                   if (auto* game = c ? c->Get<NeedleControls>() : nullptr) game->StartGame();
-                                               },
-                                               /*screen=*/true});
+    tools::ItemStarter row;
+    row.screen = true;
+    row.start = [](eng::Object& item, tools::WardLink&) {
+        eng::Object* c = item.Find("NeedleControler");
+        if (auto* game = c ? c->Get<NeedleControls>() : nullptr) game->StartGame();
+    };
+    row.check = [](const eng::Object& item) -> std::vector<std::string> {
+        const eng::Object* c = item.Find("NeedleControler");
+        if (c && c->Get<NeedleControls>()) return {};
+        return {"needs a child \"NeedleControler\" with a NeedleControls"};
+    };
+    tools::RegisterItemStarter("SewingWound", row);
 }
 
 }  // namespace games

@@ -13,14 +13,13 @@
 #include "platform/services.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/ward_link.hpp"
 #include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
 namespace ward {
 
 namespace {
-
-using core::GlobalVariables;
 
 eng::ParticleEmitter* EmitterOn(const eng::Ref<eng::Object>& o) { return o ? o->Get<eng::ParticleEmitter>() : nullptr; }
 
@@ -41,13 +40,14 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
         if (eng::Object* hand = p->HighFiveButtonObject())
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
 
-    const int newCount = GlobalVariables::numberOfStars + 1;
+    core::GameState& game = core::Game(world());
+    const int newCount = core::PlusOne(game.numberOfStars);
     if (eng::Text* t = starsNumberEndHolder ? starsNumberEndHolder->Get<eng::Text>() : nullptr)
         t->text = std::to_string(newCount);
     if (starAnimationHolder)
         if (auto* a = starAnimationHolder->Get<eng::Animator>()) a->Play("StarAquired");
     if (auto* e = EmitterOn(starParticlesHolder)) e->Play();
-    if (auto* s = sound::SoundManager::Instance()) s->PlayHighFiveSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayHighFiveSound();
     DisableSettingsButton();
     co_await eng::Wait(2.0f);
 
@@ -57,24 +57,26 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     // The banner marks the moment a requirement is reached exactly, once per hospital.
     plat::Store& store = world().store();
     for (int k = core::kFirstLockedHospital; k <= core::kLastHospital; ++k)
-        if (newCount == GlobalVariables::Requirement(k) && store.GetString(core::UnlockMarkerKey(k)) != core::UnlockMarker(k))
+        if (newCount == game.Requirement(k) && store.GetString(core::UnlockMarkerKey(k)) != core::UnlockMarker(k))
             if (eng::Object* banner = newHospitalUnlockedAnimationHolder ? newHospitalUnlockedAnimationHolder->child(0) : nullptr)
                 if (auto* a = banner->Get<eng::Animator>()) a->Play("NewHospitalUnlockedAnimation");
     EnableSettingsButton();
     if (auto* e = EmitterOn(starParticlesHolder)) e->Stop();
     if (thermometerProgressBar && thermometerProgressBar->activeInHierarchy())
         if (eng::Object* bar = thermometerProgressBar->parent()) bar->SetActive(false);
-    for (auto& item : missionItems)
-        if (item && item->name() != "CottonPiece") item->SetActive(false);
+    for (auto& item : missionItems) {
+        const tools::ItemStarter* row = item ? tools::FindItemStarter(item->name()) : nullptr;
+        if (item && !(row && row->staysOnPatient)) item->SetActive(false);
+    }
     currentMissionItemIndex = 0;
     p = CurrentPatient();
     if (p && p->highfiveHand) p->highfiveHand->SetActive(false);
     if (menuManager) menuManager->ShowMenu(patientMenu.get());
     if (patient && patientesMenuPatientsHolder) patient->SetParent(patientesMenuPatientsHolder->child(0));
 
-    GlobalVariables::numberOfStars = newCount;
-    store.SetInt("StarsNumber", GlobalVariables::numberOfStars);
-    core::StoreUnlocksFor(store, GlobalVariables::numberOfStars);
+    game.numberOfStars = newCount;
+    store.SetInt(core::keys::StarsNumber, game.numberOfStars);
+    core::StoreUnlocksFor(store, game.numberOfStars);
     // Saved at once: a child who closes the app right after the high five keeps the star.
     store.Save();
     ChangePatients();

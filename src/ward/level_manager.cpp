@@ -1,14 +1,11 @@
 #include "ward/level_manager.hpp"
 
-#include <array>
-#include <string_view>
 
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "engine/animation.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
-#include "engine/scene_data.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "platform/log.hpp"
@@ -25,41 +22,6 @@ constexpr float kFillStep = 0.02f;
 constexpr float kFillLeave = 0.96f;   // a fill that passes this stops
 constexpr float kFillFinish = 0.97f;  // and one that reached this finishes the item
 
-constexpr std::array<std::string_view, 7> kTreatmentGames = {
-    "CraneGame", "MouthMiniGame", "BonesPuzzleGame", "MagicPotionGame", "SeekAndDestroyBacterias", "SewingWound",
-    "TeethGame"};
-
-bool OneOf(const std::string& name, std::initializer_list<std::string_view> names) {
-    for (auto n : names)
-        if (name == n) return true;
-    return false;
-}
-
-// Calls a start operation of a component type that a later part of the game supplies. Until that
-// component exists on the object nothing happens, so the ward keeps working without it.
-bool CallIfPresent(eng::Object* obj, std::string_view type, std::string_view op) {
-    if (!obj) return false;
-    for (auto& c : obj->components())
-        if (c->typeName() == type && c->typeInfo() && c->typeInfo()->op(op)) return c->CallOperation(op);
-    return false;
-}
-
-// Writes a registered field of a component found by type name, for the games' flags.
-class ValueOnly : public eng::LoadContext {
-public:
-    void Defer(std::string, std::function<bool(eng::Object*, std::string&)>) override {}
-    eng::Template LoadTemplate(const std::string&, std::string&) override { return nullptr; }
-};
-void SetFieldIfPresent(eng::Object* obj, std::string_view type, std::string_view field, const eng::Json& value) {
-    if (!obj) return;
-    eng::Component* c = obj->GetByTypeName(type);
-    const eng::FieldInfo* f = c && c->typeInfo() ? c->typeInfo()->field(field) : nullptr;
-    if (!f) return;
-    ValueOnly ctx;
-    std::string err;
-    f->read(*c, value, ctx, err);
-}
-
 eng::Image* ImageOn(eng::Object* o) { return o ? o->Get<eng::Image>() : nullptr; }
 
 void PlayOn(eng::Object* o, const std::string& state) {
@@ -69,10 +31,47 @@ void PlayOn(eng::Object* o, const std::string& state) {
 }  // namespace
 
 bool IsTreatmentGame(const std::string& itemName) {
-    if (const tools::ItemStarter* row = tools::FindItemStarter(itemName)) return row->screen;
-    for (auto n : kTreatmentGames)
-        if (itemName == n) return true;
-    return false;
+    const tools::ItemStarter* row = tools::FindItemStarter(itemName);
+    return row && row->screen;
+}
+
+void RegisterWardItemStarters() {
+    tools::ItemStarter game;
+    game.screen = true;
+    game.placeholder = true;
+    for (const char* name : {"CraneGame", "MouthMiniGame", "BonesPuzzleGame", "MagicPotionGame",
+                             "SeekAndDestroyBacterias", "SewingWound", "TeethGame"})
+        tools::RegisterItemStarter(name, game);
+
+    tools::ItemStarter xray;
+    xray.placeholder = true;
+    xray.start = [](eng::Object& item, tools::WardLink&) {
+        item.SetActive(true);
+        PlayOn(&item, "RendgenIdle");
+    };
+    tools::RegisterItemStarter("Rendgen", xray);
+
+    using W = tools::WardObject;
+    auto show = [](tools::WardLink& ward, W which, bool on) {
+        if (eng::Object* o = ward.wardObject(which)) o->SetActive(on);
+    };
+    tools::ItemStarter plasters;
+    plasters.placeholder = true;
+    plasters.start = [show](eng::Object& item, tools::WardLink& ward) {
+        Level(item.world()).plastersPasted = 0;
+        if (eng::Object* bar = ward.itemsProgressbar()) bar->SetActive(false);
+        show(ward, W::PlastersPlateHolder, true);
+        show(ward, W::FoodPlateHolder, false);
+    };
+    tools::RegisterItemStarter("PlastersScrollRect", plasters);
+
+    tools::ItemStarter food;
+    food.placeholder = true;
+    food.start = [show](eng::Object&, tools::WardLink& ward) {
+        show(ward, W::FoodPlateHolder, true);
+        show(ward, W::PlastersPlateHolder, false);
+    };
+    tools::RegisterItemStarter("FoodScrollRect", food);
 }
 
 // ---- creation
@@ -87,16 +86,24 @@ eng::Object* LevelManager::MakePatient(float x, const char* name) {
     return &p;
 }
 
+LevelState& Level(eng::World& world) { return world.Slot<LevelState>(); }
+
+LevelManager::LevelManager() = default;
+LevelManager::~LevelManager() = default;
+
 void LevelManager::OnCreate() {
     patient = MakePatient(kReceptionX, "Patient");
     SetCharactersMissions(patient.get());
     nextPatient = MakePatient(kNextPatientX, "NextPatient");
     SetCharactersMissions(nextPatient.get());
-    levelManager = this;
-    LinkToolsTo(this);
+    Level(world()).levelManager = this;
+    link_ = MakeWardLink(*this);
+    tools::SetWard(world(), link_.get());
 }
 
-void LevelManager::OnDestroy() { UnlinkToolsFrom(this); }
+void LevelManager::OnDestroy() {
+    if (tools::Ward(world()) == link_.get()) tools::SetWard(world(), nullptr);
+}
 
 Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Patient>() : nullptr; }
 
@@ -137,7 +144,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (p->injuryImage)
         if (eng::Object* bubble = p->injuryImage->parent()) bubble->SetActive(false);
     if (!missionItems.empty()) StartAppropriateItemGame(missionItems[0].get());
-    int h = core::GlobalVariables::selectedHospital;
+    int h = core::Game(world()).selectedHospital;
     if (h >= 1 && size_t(h) <= hospitalBackgrounds.size())
         if (eng::Object* bg = hospitalBackgrounds[size_t(h - 1)].get()) bg->SetActive(true);
     if (menuManager) menuManager->ShowMenu(doctorMenu.get());
@@ -159,73 +166,15 @@ eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
 }
 
 void LevelManager::Dispatch(eng::Object& item) {
-    const std::string& name = item.name();
-    if (const tools::ItemStarter* row = tools::FindItemStarter(name)) {
-        if (tools::WardLink* ward = tools::Ward(world())) {
-            if (row->screen) ward->ShowScreen(item);
-            if (row->start) row->start(item, *ward);
-        }
+    const tools::ItemStarter* row = tools::FindItemStarter(item.name());
+    if (!row) {
+        // The scene check reports such an item; a ward that still meets one says so.
+        world().log().Error("mission item \"" + item.name() + "\" at \"" + item.path() +
+                            "\" has no item starter: nothing starts it");
         return;
     }
-    Patient* p = CurrentPatient();
-    eng::Object* still = p ? p->notAnimatedObjectsHolder.get() : nullptr;
-    auto keepStill = [still](eng::Object* o) {
-        if (o && still) o->SetParent(still);
-    };
-    auto showGame = [&](std::string_view type, std::string_view op) {
-        if (menuManager) menuManager->ShowMenu(&item);
-        CallIfPresent(&item, type, op);
-    };
-
-    if (name == "CraneGame") {
-        showGame("CraneGameManager", "StartGame");
-    } else if (name == "SeekAndDestroyBacterias") {
-        showGame("SeekAndDestroyBacteriaGameManager", "StartGame");
-    } else if (name == "MouthMiniGame") {
-        showGame("MouthBacteriaItemGameManager", "StartGame");
-    } else if (name == "BonesPuzzleGame") {
-        showGame("BonePuzzleManager", "StartGame");
-    } else if (name == "MagicPotionGame") {
-        showGame("MagicPotionManager", "StartGameCoroutine");
-        SetFieldIfPresent(&item, "MagicPotionManager", "firstTimeStarted", false);
-    } else if (name == "SewingWound") {
-        if (menuManager) menuManager->ShowMenu(&item);
-        CallIfPresent(item.Find("NeedleControler"), "NeedleControls", "StartGame");
-    } else if (name == "TeethGame") {
-        showGame("TeethManager", "StartTeethGame");
-    } else if (OneOf(name, {"MouthSpray", "NoseDropsBottle", "AlcoholCoton", "Creme", "EyeDropsBottle", "EarLamp",
-                            "CottonStickItem", "UltraSound"})) {
-        CallIfPresent(&item, "HoldingItemOverItem", "HoldingItemStartGame");
-        keepStill(&item);
-    } else if (OneOf(name, {"IceBag", "BandageItem", "Vakcine", "Spoon", "Needle", "CottonPiece"})) {
-        CallIfPresent(&item, "DragItemToAppropriatePlace", "StartDraggAndDropGame");
-        keepStill(&item);
-    } else if (name == "PincetteItem" || name == "ClampItem") {
-        eng::Object* area = p ? (name == "PincetteItem" ? p->removedThorns : p->removedCreatures).get() : nullptr;
-        if (area) area->SetActive(true);
-        keepStill(area);
-        CallIfPresent(&item, "PincetteItem", "StartPinceteAndThornsGame");
-        keepStill(&item);
-    } else if (name == "TickRemovalBottle" || name == "ShawingItem") {
-        CallIfPresent(&item, "ShawingItem", "StartShawingWoundsGame");
-        keepStill(&item);
-    } else if (name == "ThermometerItem") {
-        eng::Object* bar = p && p->thermometerProgressBar ? p->thermometerProgressBar->parent() : nullptr;
-        if (bar) bar->SetActive(true);
-        keepStill(bar);
-    } else if (name == "Rendgen") {
-        item.SetActive(true);
-        CallIfPresent(&item, "Rendgen", "SetStartPosition");
-        PlayOn(&item, "RendgenIdle");
-    } else if (name == "PlastersScrollRect") {
-        plastersPasted = 0;
-        if (itemsProgressbar) itemsProgressbar->SetActive(false);
-        if (plastersPlateHolder) plastersPlateHolder->SetActive(true);
-        if (foodPlateHolder) foodPlateHolder->SetActive(false);
-    } else if (name == "FoodScrollRect") {
-        if (foodPlateHolder) foodPlateHolder->SetActive(true);
-        if (plastersPlateHolder) plastersPlateHolder->SetActive(false);
-    }
+    if (row->screen) link_->ShowScreen(item);
+    if (row->start) row->start(item, *link_);
 }
 
 // ---- bars
@@ -274,20 +223,20 @@ eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
     if (currentMissionItemIndex < 0 || size_t(currentMissionItemIndex) >= missionItems.size()) co_return;
     DisableSettingsButton();
     eng::Ref<eng::Object> item = missionItems[size_t(currentMissionItemIndex)];
-    const std::string name = item ? item->name() : std::string();
-    if (OneOf(name, {"IceBag", "Spoon", "NoseDropsBottle"})) {
-        LowerThermometerProgressBar(0.2f);
+    const tools::ItemStarter* row = item ? tools::FindItemStarter(item->name()) : nullptr;
+    if (row && row->lowersThermometer > 0) {
+        LowerThermometerProgressBar(row->lowersThermometer);
         co_await eng::Wait(1.5f);
     }
-    if (!IsTreatmentGame(name)) {
+    if (!row || !row->screen) {
         PlayTransition();
         co_await eng::Wait(0.25f);
         co_await eng::Wait(0.25f);
-        if (name == "ThermometerItem")
+        if (row && row->closesMouth)
             if (Patient* p = CurrentPatient()) p->PlayMouth("MouthClosed");
     }
     TurnOffAdditionalItems(item.get());
-    if (item && name != "CottonPiece") item->SetActive(false);
+    if (item && !(row && row->staysOnPatient)) item->SetActive(false);
     if (size_t(currentMissionItemIndex) + 1 < missionItems.size()) {
         ++currentMissionItemIndex;
         eng::Object* next = missionItems[size_t(currentMissionItemIndex)].get();
@@ -326,7 +275,7 @@ eng::Sequence LevelManager::ChangePatientsCoroutine() {
     co_await eng::Wait(0.5f);
     if (Patient* p = CurrentPatient()) p->CharacterFinishedLeave();
     if (Patient* n = nextPatient ? nextPatient->Get<Patient>() : nullptr) n->CharacterComingToOrdination();
-    if (auto* s = sound::SoundManager::Instance()) s->PlayCatWalkingSound();
+    if (auto* s = sound::SoundManager::Instance(world())) s->PlayCatWalkingSound();
 }
 
 // ---- plaster and food panels
@@ -354,7 +303,7 @@ void LevelManager::CreateFromPanel(const eng::Ref<eng::Object>& original, const 
 // ---- checks
 
 std::vector<std::string> LevelManager::Check() const {
-    std::vector<std::string> out;
+    std::vector<std::string> out = MissionItemProblems(nullptr, this);
     if (deceasedCharacters.empty()) out.push_back("field \"deceasedCharacters\": no patient templates");
     if (injuryImages.size() != 10) out.push_back("field \"injuryImages\": needs 10 sprites, one per mission");
     if (hospitalBackgrounds.size() != 8) out.push_back("field \"hospitalBackgrounds\": needs 8 objects");

@@ -2,10 +2,11 @@
 // transition into the treatment room, each mission item started by its object name, the items bar,
 // each item put away), and ends it with the high five, the star and the hospital unlocks.
 //
-// Tools and treatment games reach it through the shared field `levelManager` and report back with
-// FillProgressBarForAmount and FinishedUsingItem. A game or tool component that is not built yet is
-// simply absent: its item is shown and started by operation name only when a component answers.
+// Tools and treatment games reach it only through the ward link (tools/ward_link.hpp), which the
+// live ward sets on its world, and report back with FillProgressBarForAmount and FinishedUsingItem.
+// Each mission item starts through its row of the item-starter table.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,39 @@ struct TemplateData;
 namespace core {
 class MenuManager;
 }
+namespace tools {
+class WardLink;
+}
 
 namespace ward {
 
 class Patient;
+class LevelManager;
 
-// The treatment games: shown as a screen of their own, put away without a second transition.
+// The treatment games: shown as a screen of their own, put away without a second transition (their
+// item-starter rows say `screen`).
 bool IsTreatmentGame(const std::string& itemName);
+
+// Rows for the ward's own mission items until their games and panels bring real ones: the seven
+// treatment-game screens (shown, nothing started), the X-ray scanner, the plaster and food panels.
+void RegisterWardItemStarters();
+
+// For the scene check: every mission item of the mission table that this patient template (or
+// this ward) holds must have an item-starter row, and pass that row's own check.
+std::vector<std::string> MissionItemProblems(const Patient* patient, const LevelManager* ward);
+
+class LevelManager;
+
+// The ward's shared fields, one set per world: the live ward, and the plasters stuck in the
+// current plaster item.
+struct LevelState {
+    eng::Ref<LevelManager> levelManager;
+    int plastersPasted = 0;
+};
+LevelState& Level(eng::World& world);
 
 class LevelManager : public eng::Component {
 public:
-    static inline eng::Ref<LevelManager> levelManager;
-    static inline int plastersPasted = 0;
 
     // Set in the ward scene.
     std::vector<std::shared_ptr<const eng::TemplateData>> deceasedCharacters;
@@ -59,6 +81,8 @@ public:
     std::string clickedPlasterImage;  // empty: none
     eng::Ref<eng::Object> woundForSewing;
 
+    LevelManager();
+    ~LevelManager() override;
     void OnCreate() override;
     void OnDestroy() override;
     void OnFrame() override;
@@ -109,6 +133,7 @@ private:
     void CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel);
     void SetButton(const eng::Ref<eng::Object>& obj, bool on);
     void PlayTransition();
+    std::unique_ptr<tools::WardLink> link_;
 };
 
 void RegisterLevelManagerType();

@@ -27,8 +27,8 @@ eng::Object* Patient::HighFiveButtonObject() const {
 
 void Patient::OnCreate() {
     if (eng::Button* b = ButtonOn(HighFiveButtonObject()))
-        b->AddListener([] {
-            if (LevelManager* lm = LevelManager::levelManager.get()) lm->HighFivePressed();
+        b->AddListener([w = &world()] {
+            if (LevelManager* lm = Level(*w).levelManager.get()) lm->HighFivePressed();
         });
 }
 
@@ -59,7 +59,7 @@ eng::Sequence Patient::WalkIn() {
     PlayOwn("IdleState");
     if (auto* swap = object().Get<SwapPatientsControl>()) swap->ChangeNameToPatient();
     SetParentButton(true);
-    if (LevelManager* lm = LevelManager::levelManager.get())
+    if (LevelManager* lm = Level(world()).levelManager.get())
         if (eng::Button* b = ButtonOn(lm->playPatientButton1.get())) b->SetInteractable(true);
 }
 
@@ -91,6 +91,7 @@ std::vector<std::string> Patient::Check() const {
 #undef WARD_NEED
 #undef WARD_NEED_TOOL
     if (!characterMissionItems.empty()) out.push_back("field \"characterMissionItems\": must start empty");
+    for (auto& p : MissionItemProblems(this, nullptr)) out.push_back(p);
     if (!ButtonOn(HighFiveButtonObject()))
         out.push_back("field \"highfiveHand\": the first child of its first child needs a Button");
     if (mouth && !mouth->Get<eng::Animator>()) out.push_back("field \"mouth\": needs an Animator");
@@ -101,12 +102,12 @@ std::vector<std::string> Patient::Check() const {
 
 void SwapPatientsControl::ChangeNameToPatient() {
     object().SetName("Patient");
-    if (LevelManager* lm = LevelManager::levelManager.get()) lm->patient = &object();
+    if (LevelManager* lm = Level(world()).levelManager.get()) lm->patient = &object();
     object().SetLocalPosition({kReceptionX, kPatientY, 0});
 }
 
 void SwapPatientsControl::CreatingNextPatient() {
-    LevelManager* lm = LevelManager::levelManager.get();
+    LevelManager* lm = Level(world()).levelManager.get();
     if (lm && !lm->deceasedCharacters.empty() && lm->patientesMenuPatientsHolder) {
         int i = world().random().Range(0, int(lm->deceasedCharacters.size()));
         eng::Object* holder = lm->patientesMenuPatientsHolder->child(0);

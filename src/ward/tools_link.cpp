@@ -31,6 +31,9 @@ public:
             case tools::PatientPart::StomackPlace: return p->stomackPlace.get();
             case tools::PatientPart::BandagePlace: return p->bandagePlace.get();
             case tools::PatientPart::BandageImageHolder: return p->bandageImageHolder.get();
+            case tools::PatientPart::NotAnimatedObjectsHolder: return p->notAnimatedObjectsHolder.get();
+            case tools::PatientPart::RemovedThorns: return p->removedThorns.get();
+            case tools::PatientPart::RemovedCreatures: return p->removedCreatures.get();
         }
         return nullptr;
     }
@@ -77,29 +80,18 @@ public:
     void EnableSettingsButton() override {
         if (lm) lm->EnableSettingsButton();
     }
-    int selectedHospital() override { return core::GlobalVariables::selectedHospital; }
+    int selectedHospital() override { return lm ? core::Game(lm->world()).selectedHospital : 1; }
     void SetClickedPlasterImage(const std::string& sprite) override {
         if (lm) lm->clickedPlasterImage = sprite;
     }
 };
 
-LiveWard& Live() {
-    static LiveWard live;
-    return live;
-}
-
 }  // namespace
 
-void LinkToolsTo(LevelManager* ward) {
-    Live().lm = ward;
-    tools::SetWard(ward->world(), &Live());
-}
-
-void UnlinkToolsFrom(LevelManager* ward) {
-    if (tools::Ward() == &Live() && Live().lm.get() == ward) {
-        Live().lm = nullptr;
-        tools::SetWard(ward->world(), nullptr);
-    }
+std::unique_ptr<tools::WardLink> MakeWardLink(LevelManager& ward) {
+    auto link = std::make_unique<LiveWard>();
+    link->lm = &ward;
+    return link;
 }
 
 }  // namespace ward

@@ -1,13 +1,16 @@
-// Lets the treatment tools reach the live ward through their own narrow interface.
+// The live ward's side of the ward link: what the tools, panels and treatment games see of it.
 #pragma once
+#include <memory>
+
+namespace tools {
+class WardLink;
+}
 
 namespace ward {
 
 class LevelManager;
 
-// Makes the tools talk to this ward while it lives; the last ward created wins.
-void LinkToolsTo(LevelManager* ward);
-// Drops the link if it still points at this ward.
-void UnlinkToolsFrom(LevelManager* ward);
+// A link that answers for this ward while it lives (and for nothing once it is gone).
+std::unique_ptr<tools::WardLink> MakeWardLink(LevelManager& ward);
 
 }  // namespace ward

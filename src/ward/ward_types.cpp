@@ -8,11 +8,7 @@ namespace ward {
 void RegisterWardTypes() {
     RegisterPatientTypes();
     RegisterLevelManagerType();
-}
-
-void ResetWardState() {
-    LevelManager::levelManager = nullptr;
-    LevelManager::plastersPasted = 0;
+    RegisterWardItemStarters();
 }
 
 }  // namespace ward

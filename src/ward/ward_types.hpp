@@ -1,8 +1,6 @@
-// Registration and per-launch reset of the ward's component types.
+// Registration of the ward's component types and of its item-starter rows.
 #pragma once
 
 namespace ward {
 void RegisterWardTypes();
-// Shared fields back to a fresh launch's values.
-void ResetWardState();
 }  // namespace ward

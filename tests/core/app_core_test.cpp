@@ -2,6 +2,8 @@
 // switches and music, and the rate prompt.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
 
 #include "core/global_variables.hpp"
@@ -10,7 +12,8 @@
 #include "engine/audio_source.hpp"
 #include "engine/ui.hpp"
 #include "game_rig.hpp"
-#include "map/rate.hpp"
+#include "core/rate.hpp"
+#include "platform/headless_device.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
 
@@ -49,6 +52,12 @@ std::string StarPath(int i) {
            "/Star" + std::to_string(i);
 }
 
+int Count(GameRig& rig, const std::string& cue) {
+    int n = 0;
+    for (auto& c : rig.game().cues()) n += c == cue;
+    return n;
+}
+
 }  // namespace
 
 TEST(AppGameState, FirstLaunchCreatesEveryKeyWithItsDefault) {
@@ -62,10 +71,10 @@ TEST(AppGameState, FirstLaunchCreatesEveryKeyWithItsDefault) {
         EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(h)), 0);
         EXPECT_EQ(s.GetString(core::UnlockMarkerKey(h)), "0");
     }
-    EXPECT_EQ(GlobalVariables::numberOfStars, 0);
-    EXPECT_EQ(GlobalVariables::selectedHospital, 1);
-    EXPECT_EQ(GlobalVariables::lastPlayedGame, 1000);
-    EXPECT_EQ(GlobalVariables::applicationID, "com.quorvel.tillomed");
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 0);
+    EXPECT_EQ(core::Game(rig.world()).selectedHospital, 1);
+    EXPECT_EQ(core::Game(rig.world()).lastPlayedGame, 1000);
+    EXPECT_EQ(core::Game(rig.world()).applicationID, "com.quorvel.tillomed");
     EXPECT_EQ(GlobalVariables::Requirement(2), 5);
     EXPECT_EQ(GlobalVariables::Requirement(8), 140);
     EXPECT_EQ(s.GetInt("SoundOn"), 1);
@@ -80,7 +89,7 @@ TEST(AppGameState, LaterLaunchKeepsStoredValuesAndMarkersMustMatchTheirHospital)
     s.SetString(core::UnlockMarkerKey(3), core::UnlockMarker(4));  // another hospital's marker
     s.SetInt(core::UnlockAnimationKey(2), 7);
     rig.Restart();
-    EXPECT_EQ(GlobalVariables::numberOfStars, 42);
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 42);
     EXPECT_EQ(s.GetInt(core::UnlockAnimationKey(2)), 7);
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 1));
     EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
@@ -118,7 +127,7 @@ TEST(AppGameState, GoingToTheBackgroundSavesWhatTheGameWrote) {
 TEST(AppGameState, DisableLogSilencesEveryLaterLine) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* gv = GlobalVariables::globalVariables.get();
+    auto* gv = core::Game(rig.world()).globalVariables.get();
     ASSERT_TRUE(gv);
     gv->DisableLog("");
     rig.game().log().ClearCaptured();
@@ -257,18 +266,18 @@ TEST(AppSound, SwitchesReadFromTheStoreFallBackToOnWhenDamaged) {
         c.setup(rig.store());
         rig.Restart();
         rig.Frames(1);
-        EXPECT_EQ(sound::SoundManager::soundOn, c.sound) << c.name;
-        EXPECT_EQ(sound::SoundManager::musicOn, c.music) << c.name;
+        EXPECT_EQ(sound::Sound(rig.world()).soundOn, c.sound) << c.name;
+        EXPECT_EQ(sound::Sound(rig.world()).musicOn, c.music) << c.name;
     }
 }
 
 TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* sm = sound::SoundManager::Instance();
+    auto* sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
     PressSwitch(rig, "SoundButton");
-    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
     auto clicks = [&] {
@@ -285,9 +294,9 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     // The switch survives a launch and is applied when a screen with the switches starts.
     rig.Restart();
     rig.ToMainMenu();
-    sm = sound::SoundManager::Instance();
+    sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
-    EXPECT_EQ(sound::SoundManager::soundOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_TRUE(sm->bandage->mute);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
     PressSwitch(rig, "SoundButton");
@@ -299,11 +308,11 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
 TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
     GameRig rig;
     rig.ToMainMenu();
-    auto* sm = sound::SoundManager::Instance();
+    auto* sm = sound::SoundManager::Instance(rig.world());
     ASSERT_TRUE(sm);
     EXPECT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
     PressSwitch(rig, "MusicButton");
-    EXPECT_EQ(sound::SoundManager::musicOn, 0);
+    EXPECT_EQ(sound::Sound(rig.world()).musicOn, 0);
     EXPECT_TRUE(sm->menuMusic->mute);
 
     // Scene 4 starts the gameplay music, muted while music is off; switching on unmutes it in place.
@@ -317,7 +326,7 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
     rig.Frames(3);
     EXPECT_FLOAT_EQ(sm->gameplayMusic->volume, 0.5f);
     sm->TurnOnMusic();
-    sound::SoundManager::musicOn = 1;
+    sound::Sound(rig.world()).musicOn = 1;
     EXPECT_FALSE(sm->gameplayMusic->mute);
     EXPECT_TRUE(sm->gameplayMusic->IsPlaying());
 
@@ -335,14 +344,14 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
 TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
     GameRig rig;
     LaunchWithRatePrompt(rig);
-    auto* rate = rig.Get<map::Rate>(kRate);
+    auto* rate = rig.Get<core::Rate>(kRate);
     ASSERT_TRUE(rate);
     rate->RateClicked(3);
     rate->RateClicked(5);  // a second press changes nothing
     rig.Frames(1);
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= 3) << i;
     EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
-    EXPECT_EQ(map::Rate::alreadyRated, 1);
+    EXPECT_EQ(core::Game(rig.world()).alreadyRated, 1);
     rig.Seconds(0.5f + 1.3f);
     EXPECT_FALSE(rig.Find(kRate)->activeSelf());
     EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
@@ -352,7 +361,7 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     {
         GameRig rig;
         LaunchWithRatePrompt(rig);
-        auto* rate = rig.Get<map::Rate>(kRate);
+        auto* rate = rig.Get<core::Rate>(kRate);
         ASSERT_TRUE(rate);
         rate->RateClicked(5);
         rig.Seconds(2.5f);
@@ -364,7 +373,144 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
     {
         GameRig rig;
         LaunchWithRatePrompt(rig);
-        rig.Get<map::Rate>(kRate)->NoThanks();
+        rig.Get<core::Rate>(kRate)->NoThanks();
         EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    }
+}
+
+TEST(AppGameState, ANumberStoredAsTheOtherNumericTypeKeepsItsValue) {
+    GameRig rig;
+    plat::Store& s = rig.store();
+    s.SetFloat("StarsNumber", 12.7f);  // a foreign or repaired store
+    s.SetInt(core::UnlockMarkerKey(2), 5);
+    s.SetInt(core::UnlockMarkerKey(3), 0);
+    rig.Restart();
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 12) << "a float star count is rounded down, never lost";
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 2));
+    core::StoreUnlocksFor(s, core::Game(rig.world()).numberOfStars);
+    // An unlock key of the wrong type counts as locked, so the unlock rule rewrites it.
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 3));
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 4));
+}
+
+TEST(AppPopUps, ASecondCloseOfAClosingPopUpDoesNothing) {
+    const std::string closeButton = std::string(kSettings) + "/AnimationHolder/Body/CloseButton";
+    struct Case {
+        const char* name;
+        std::function<void(GameRig&)> close;
+    };
+    const Case cases[] = {
+        {"the back key twice", [](GameRig& rig) { rig.Back(); }},
+        {"the close button twice", [&](GameRig& rig) { rig.Click(closeButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        rig.ToMainMenu();
+        const int departs = Count(rig, "PlayPopupDepartSound");
+        rig.Click("Canvas/MainMenu/SettingsButton");
+        rig.Seconds(1.3f);
+        c.close(rig);
+        rig.Seconds(0.2f);
+        c.close(rig);
+        rig.Seconds(1.1f);
+        EXPECT_FALSE(rig.Find(kSettings)->activeSelf());
+        EXPECT_EQ(Count(rig, "PlayPopupDepartSound"), departs + 1);
+        // Opened again at once: a second hide, had it started, would take it away now.
+        rig.Click("Canvas/MainMenu/SettingsButton");
+        rig.Seconds(0.4f);
+        EXPECT_TRUE(rig.Find(kSettings)->activeSelf());
+        EXPECT_TRUE(Manager(rig)->popupOpened);
+    }
+}
+
+TEST(AppPopUps, AHideClearsOnlyItsOwnPopUpsState) {
+    GameRig rig;
+    LaunchWithRatePrompt(rig);
+    auto* mm = Manager(rig);
+    rig.Click("Canvas/MainMenu/SettingsButton");  // allowed: the prompt leaves the flags clear
+    rig.Seconds(0.3f);
+    rig.Click(std::string(kRate) + "/AnimationHolder/Body/ContentHolder/NoThanksButton");
+    rig.Seconds(1.3f);
+    EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+    ASSERT_TRUE(rig.Find(kSettings)->activeSelf());
+    EXPECT_TRUE(mm->popupOpened);
+    EXPECT_TRUE(mm->popupFullyOpened);
+    EXPECT_EQ(mm->currentPopUpMenu.get(), rig.Find(kSettings)->Get<core::Menu>());
+    rig.Back();
+    rig.Seconds(1.3f);
+    EXPECT_FALSE(rig.Find(kSettings)->activeSelf()) << "the back key still closes the open pop-up";
+}
+
+TEST(AppSound, StoredSwitchesApplyBeforeAnySourcePlays) {
+    struct Case {
+        int sound, music;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{0, 0}}) {
+        SCOPED_TRACE("sound " + std::to_string(c.sound) + ", music " + std::to_string(c.music));
+        GameRig rig;
+        rig.store().SetInt("SoundOn", c.sound);
+        rig.store().SetInt("MusicOn", c.music);
+        rig.Restart();  // no frame yet: the splash has only just woken
+        auto* sm = sound::SoundManager::Instance(rig.world());
+        ASSERT_TRUE(sm);
+        ASSERT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
+        auto* dev = dynamic_cast<plat::HeadlessDevice*>(rig.world().device());
+        ASSERT_TRUE(dev);
+        auto volume = dev->silentAudio().VoiceVolume(sm->menuMusic->voice());
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(*volume == 0.0f, c.music == 0) << *volume;
+        EXPECT_EQ(sm->buttonClick->mute, c.sound == 0);
+        EXPECT_EQ(sm->gameplayMusic->mute, c.music == 0);
+    }
+}
+
+TEST(AppRate, AnAnsweredPromptTakesNoFurtherInput) {
+    const std::string body = std::string(kRate) + "/AnimationHolder/Body/ContentHolder/";
+    const std::string noThanks = body + "NoThanksButton", five = body + "StarsHolder/StarBG5",
+                      three = body + "StarsHolder/StarBG3";
+    struct Case {
+        const char* name;
+        std::string first, second;
+        int lit;
+    };
+    const Case cases[] = {
+        {"declined, then five stars", noThanks, five, 0},
+        {"three stars, then declined", three, noThanks, 3},
+        {"declined twice", noThanks, noThanks, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        LaunchWithRatePrompt(rig);
+        const int departs = Count(rig, "PlayPopupDepartSound");
+        rig.Click(c.first);
+        rig.Frames(2);
+        rig.Click(c.second);
+        rig.Seconds(2.5f);
+        EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= c.lit) << i;
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        EXPECT_EQ(Count(rig, "PlayPopupDepartSound"), departs + 1) << "closed once";
+        EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    }
+}
+
+TEST(AppRate, TheLaunchCounterStartsAgainFromAnyValuePastFive) {
+    // A sixth launch paused or quit on the splash leaves 6 behind; a damaged store anything.
+    for (int stored : {5, 6, 41, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(stored);
+        GameRig rig;
+        rig.store().SetInt("appStartedNumber", stored);
+        rig.Restart();
+        rig.Frames(1);
+        EXPECT_GE(rig.store().GetInt("appStartedNumber"), 6) << "the splash counts on, never round";
+        rig.ToMainMenu();
+        EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 0);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        rig.Restart();
+        rig.Frames(1);
+        EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 1);
     }
 }

@@ -21,6 +21,7 @@
 #include "ward/patient.hpp"
 
 using core::GlobalVariables;
+using map::Map;
 using map::HospitalSelectManager;
 using map::ScrollRectSnapController;
 
@@ -35,7 +36,7 @@ public:
     MapRig() { ToMainMenu(); }
     // Stars in the game state; markers and played flags in the store (hospital -> flag).
     void Setup(int stars, std::map<int, int> unlocked) {
-        GlobalVariables::numberOfStars = stars;
+        core::Game(world()).numberOfStars = stars;
         for (auto [h, flag] : unlocked) {
             store().SetString(core::UnlockMarkerKey(h), core::UnlockMarker(h));
             store().SetInt(core::UnlockAnimationKey(h), flag);
@@ -51,7 +52,7 @@ public:
         Frames(2);
     }
     ScrollRectSnapController& carousel() { return *Get<ScrollRectSnapController>("Worlds"); }
-    HospitalSelectManager& manager() { return *HospitalSelectManager::hospitalSelectManager; }
+    HospitalSelectManager& manager() { return *Map(world()).hospitalSelectManager; }
     eng::ScrollView& scroll() { return *Get<eng::ScrollView>("Carousel"); }
     std::string State(const std::string& target) { return Get<eng::Animator>(target)->CurrentState(); }
     bool Active(const std::string& target) { return Find(target)->activeInHierarchy(); }
@@ -138,19 +139,19 @@ TEST(HospitalMap, TheSceneAsksForTheSameStarsAsTheGameState) {
     MapRig rig;
     rig.Open();
     for (int h = 2; h <= 8; ++h) EXPECT_EQ(rig.manager().StarsRequirement(h), GlobalVariables::Requirement(h)) << h;
-    EXPECT_EQ(core::NavigationButtons::hospitalsHolder.get(), rig.Find("Worlds"));
+    EXPECT_EQ(core::Game(rig.world()).hospitalsHolder.get(), rig.Find("Worlds"));
 }
 
 TEST(HospitalMap, AHospitalWonInTheWardUnlocksOnceOnTheNextOpening) {
     wardtest::WardRig rig;
-    GlobalVariables::numberOfStars = 4;
+    core::Game(rig.world()).numberOfStars = 4;
     rig.StartVisit();
     rig.lm().currentMissionItemIndex = int(rig.lm().missionItems.size()) - 1;
     rig.lm().FinishedUsingItem();
     rig.Seconds(2.1f);
     rig.HighFive();
     rig.Seconds(2.5f);
-    ASSERT_EQ(GlobalVariables::numberOfStars, 5);
+    ASSERT_EQ(core::Game(rig.world()).numberOfStars, 5);
     ASSERT_TRUE(core::IsHospitalUnlocked(rig.store(), 2));
 
     rig.world().LoadScene("HospitalSelect");
@@ -178,8 +179,28 @@ TEST(HospitalMap, AHospitalWonInTheWardUnlocksOnceOnTheNextOpening) {
     rig.world().LoadScene("HospitalSelect");
     rig.Frames(2);
     EXPECT_FALSE(rig.Find(Lock(2))->activeSelf());
-    EXPECT_EQ(rig.Get<ScrollRectSnapController>("Worlds")->currentCharacter, GlobalVariables::selectedHospital - 1);
-    EXPECT_FALSE(HospitalSelectManager::hospitalSelectManager->IsSequenceRunning("UnlockHolspitalAnimationCoroutine"));
+    EXPECT_EQ(rig.Get<ScrollRectSnapController>("Worlds")->currentCharacter, core::Game(rig.world()).selectedHospital - 1);
+    EXPECT_FALSE(Map(rig.world()).hospitalSelectManager->IsSequenceRunning("UnlockHolspitalAnimationCoroutine"));
+}
+
+TEST(HospitalMap, OnceUnlockedTheFadedLockTakesNoTap) {
+    MapRig rig;
+    rig.Setup(5, {{2, 0}});
+    rig.Open();
+    ASSERT_EQ(rig.carousel().currentCharacter, 1);
+    eng::Object* play = rig.Find(Card(2) + "/PlayButton");
+    auto hit = [&] {
+        eng::Vec3 c[4];
+        play->WorldCorners(c);
+        eng::Object* o = rig.world().HitTest(rig.world().WorldToScreen({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0}));
+        while (o && o != play && o->name() != "Lock") o = o->parent();
+        return o ? o->name() : std::string("nothing");
+    };
+    EXPECT_EQ(hit(), "Lock") << "a locked card is covered by its lock";
+    rig.Seconds(1.1f);
+    ASSERT_EQ(rig.State(Lock(2) + "/LockOverlay"), "Unlock");
+    EXPECT_EQ(hit(), "PlayButton") << "the first tap after the unlock reaches the card's own button";
+    EXPECT_TRUE(rig.Find(Lock(2))->activeSelf());
 }
 
 TEST(HospitalMap, HospitalsReachedTogetherUnlockOneOpeningAtATime) {
@@ -195,7 +216,7 @@ TEST(HospitalMap, HospitalsReachedTogetherUnlockOneOpeningAtATime) {
         }
         rig.Leave();
     }
-    GlobalVariables::selectedHospital = 3;
+    core::Game(rig.world()).selectedHospital = 3;
     rig.Open();
     EXPECT_EQ(rig.carousel().currentCharacter, 2) << "nothing new: the chosen hospital";
 }
@@ -218,7 +239,7 @@ TEST(HospitalMap, PlayEntersAnOpenHospitalAndALockedOneShakesItsCard) {
         rig.Open();
         rig.manager().PlayWorld(c.index);
         rig.Frames(1);
-        EXPECT_EQ(GlobalVariables::selectedHospital, c.enters ? c.index : 1);
+        EXPECT_EQ(core::Game(rig.world()).selectedHospital, c.enters ? c.index : 1);
         EXPECT_EQ(rig.Clickable("BackButton"), !c.enters);
         EXPECT_EQ(rig.Clickable(Card(1) + "/PlayButton"), !c.enters) << "leaving disables every card";
         if (c.index >= 2 && c.index <= 8) {
@@ -236,7 +257,7 @@ TEST(HospitalMap, EnteringHospitalTwoDrawsMissionsFromItsPool) {
     rig.manager().PlayWorld(2);
     rig.Seconds(2.6f);
     ASSERT_EQ(rig.world().currentSceneName(), "Ward");
-    ward::LevelManager& lm = *ward::LevelManager::levelManager;
+    ward::LevelManager& lm = *ward::Level(rig.world()).levelManager;
     ward::Patient& p = *lm.CurrentPatient();
     // Hospital 2 offers the first three missions: the thermometer, the tweezers and the ear lamp
     // (which hospital 1 does not).
@@ -352,7 +373,7 @@ TEST(HospitalCarousel, OpensOnTheChosenHospitalEvenWhenItsNumberIsOutOfRange) {
         MapRig rig;
         rig.Open();
         rig.Leave();
-        GlobalVariables::selectedHospital = selected;
+        core::Game(rig.world()).selectedHospital = selected;
         rig.Open();
         EXPECT_EQ(rig.carousel().currentCharacter, card) << selected;
         EXPECT_FLOAT_EQ(rig.Position(), rig.Snap(card)) << selected;
@@ -378,7 +399,7 @@ TEST(HospitalCarousel, AColumnStartsOnTheTopCardAndStepsOneCardAtATime) {
     snap->cellSizeY = 100;
     snap->spacing = 20;
     snap->lerpingSpeed = 0.5f;
-    GlobalVariables::selectedHospital = 3;  // a column ignores it
+    core::Game(t.world).selectedHospital = 3;  // a column ignores it
     auto& c = static_cast<ScrollRectSnapController&>(content.Attach(std::move(snap)));
     t.Step(1);
 

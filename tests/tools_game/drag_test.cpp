@@ -114,8 +114,9 @@ TEST(ToolDrag, CreamHighlightsOnlyUnhealedWoundsAndReleaseHidesAll) {
 TEST(ToolDrag, PotionCannotBePickedWhileOneIsPoured) {
     ToolRig rig;
     Object& tool = rig.Tool("Potion", {0, 0, 0});
+    ToolRig::Drag(tool).pieceKind = tools::PieceKind::Potion;
     bool pouring = true;
-    tools::ItemDragScritp::potionPouring = [&] { return pouring; };
+    tools::Tools(rig.world).potionPouring = [&] { return pouring; };
     rig.Down(rig.ScreenOf(tool));
     rig.Step();
     EXPECT_FALSE(ToolRig::Drag(tool).isHoldingItem);
@@ -125,7 +126,7 @@ TEST(ToolDrag, PotionCannotBePickedWhileOneIsPoured) {
     rig.Down(rig.ScreenOf(tool));
     rig.Step();
     EXPECT_TRUE(ToolRig::Drag(tool).isHoldingItem);
-    tools::ItemDragScritp::potionPouring = nullptr;
+    tools::Tools(rig.world).potionPouring = nullptr;
 }
 
 TEST(ToolDrag, PauseReleasesAHeldToolWhichThenGlidesHome) {

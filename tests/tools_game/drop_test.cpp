@@ -139,7 +139,7 @@ TEST(ToolDrop, NeedleHandsTheWoundToTheWardOnce) {
     Object& kuka = rig.world.Create("Kuka");
     auto& src = kuka.Add<eng::AudioSource>();
     src.clip = "kuka";
-    sound::SoundManager::Instance()->characterKuka = &src;
+    sound::SoundManager::Instance(rig.world)->characterKuka = &src;
     Object& needle = rig.Tool("Needle", {-3, 0, 0});
     ToolRig::Drag(needle).startPosition = {-4, 1, 7};
     needle.Add<tools::DragItemToAppropriatePlace>();

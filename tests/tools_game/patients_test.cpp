@@ -67,7 +67,7 @@ TEST(ToolsOnPatients, EveryToolTreatsEveryPatient) {
             ward.bar = rig.ward.bar;
             ward.barFill = rig.ward.barFill;
             ward.sparkle = rig.ward.sparkle;
-            tools::SetWard(&ward);
+            tools::SetWard(rig.world, &ward);
             Object& canvas = rig.world.Create("Canvas");
             canvas.Add<eng::Canvas>();
             rig.world.LayoutCanvases();
@@ -114,7 +114,7 @@ TEST(ToolsOnPatients, EveryToolTreatsEveryPatient) {
             for (float f : ward.fills) filled += f;
             EXPECT_TRUE(ward.finished == 1 || filled >= 0.97f) << "finished " << ward.finished << ", filled " << filled;
             EXPECT_LE(ward.finished, 1);
-            tools::SetWard(&rig.ward);
+            tools::SetWard(rig.world, &rig.ward);
         }
     }
 }

@@ -115,11 +115,7 @@ struct ToolRig {
         ward.thermometer->Add<eng::Image>().fillAmount = 0;
         patient = &world.Create("Patient");
         ward.patientObj = patient;
-        tools::SetWard(&ward);
-    }
-    ~ToolRig() {
-        tools::SetWard(nullptr);
-        sound::SoundManager::ResetShared();
+        tools::SetWard(world, &ward);
     }
 
     // An object on the patient with a box trigger area (pointer presses go through it).

@@ -283,7 +283,7 @@ TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
     WardRig rig;
     rig.StartVisit();
     auto& lm = rig.lm();
-    tools::WardLink* link = tools::Ward();
+    tools::WardLink* link = tools::Ward(rig.world());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->patient(), lm.patient.get());
     EXPECT_EQ(link->patientPart(tools::PatientPart::Mouth), rig.patient().mouth.get());
@@ -294,7 +294,7 @@ TEST(WardVisit, ToolsReachTheLiveWardOnlyWhileItIsUp) {
     EXPECT_NEAR(rig.fill().fillAmount, 0.26f, 1e-4f);
     rig.world().LoadScene("MainScene");
     rig.Frames(2);
-    EXPECT_EQ(tools::Ward(), nullptr);
+    EXPECT_EQ(tools::Ward(rig.world()), nullptr);
 }
 
 TEST(WardVisit, OverlappingFillsThatReachTheTopFinishTheItemOnce) {
@@ -319,4 +319,53 @@ TEST(WardVisit, AFinishOutsideAVisitLeavesTheSettingsButtonAlone) {
     rig.lm().FinishedUsingItem();
     rig.Seconds(1);
     EXPECT_TRUE(rig.ButtonOn(rig.lm().settingsButton));
+}
+
+TEST(WardItems, AMissionItemWithoutAStarterFailsTheCheckWithItsNameAndPathAndStartsNothing) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    auto mentions = [](const std::vector<std::string>& problems, const std::string& name, const std::string& path) {
+        for (auto& s : problems)
+            if (s.find("\"" + name + "\"") != std::string::npos && s.find(path) != std::string::npos &&
+                s.find("no item starter") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(mentions(p.Check(), "Creme", p.cremeItem->path()));
+    p.cremeItem->SetName("Lotion");
+    EXPECT_TRUE(mentions(p.Check(), "Lotion", p.cremeItem->path()));
+    lm.craneGame->SetName("Crane2");
+    EXPECT_TRUE(mentions(lm.Check(), "Crane2", lm.craneGame->path()));
+
+    // A ward that meets one anyway says so, and leaves the item alone.
+    eng::Object* lotion = p.cremeItem.get();
+    const eng::Object* parent = lotion->parent();
+    rig.game().log().ClearCaptured();
+    lm.StartAppropriateItemGame(lotion);
+    rig.Seconds(0.2f);
+    EXPECT_EQ(lotion->parent(), parent);
+    bool logged = false;
+    for (auto& l : rig.game().log().captured()) logged = logged || l.find("\"Lotion\"") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(WardItems, ARealStarterRowReplacesAPlaceholderWhicheverComesFirst) {
+    int calls = 0;
+    tools::ItemStarter real;
+    real.start = [&](eng::Object&, tools::WardLink&) { ++calls; };
+    tools::ItemStarter stand;
+    stand.placeholder = true;
+    stand.screen = true;
+    tools::RegisterItemStarter("OrderTestA", stand);
+    tools::RegisterItemStarter("OrderTestA", real);
+    tools::RegisterItemStarter("OrderTestB", real);
+    tools::RegisterItemStarter("OrderTestB", stand);
+    for (const char* name : {"OrderTestA", "OrderTestB"}) {
+        const tools::ItemStarter* row = tools::FindItemStarter(name);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->placeholder) << name;
+        EXPECT_FALSE(row->screen) << name;
+    }
 }

@@ -2,6 +2,8 @@
 // patient change.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ward_rig.hpp"
 
 using core::GlobalVariables;
@@ -43,7 +45,7 @@ TEST(WardHighFive, StarsStoredUnlocksAndTheBanner) {
             bool locked = std::find(c.lockedBefore.begin(), c.lockedBefore.end(), k) != c.lockedBefore.end();
             store.SetString(core::UnlockMarkerKey(k), locked ? "0" : core::UnlockMarker(k));
         }
-        GlobalVariables::numberOfStars = c.stars;
+        core::Game(rig.world()).numberOfStars = c.stars;
         ToHighFive(rig);
         auto& lm = rig.lm();
         const int savesBefore = Saves(rig);
@@ -53,7 +55,7 @@ TEST(WardHighFive, StarsStoredUnlocksAndTheBanner) {
         rig.Seconds(2.5f);
         eng::Object* banner = lm.newHospitalUnlockedAnimationHolder->child(0);
         EXPECT_EQ(rig.State(banner) == "NewHospitalUnlockedAnimation", c.banner) << c.stars;
-        EXPECT_EQ(GlobalVariables::numberOfStars, c.stars + 1);
+        EXPECT_EQ(core::Game(rig.world()).numberOfStars, c.stars + 1);
         EXPECT_EQ(store.GetInt("StarsNumber"), c.stars + 1) << c.stars;
         for (int k = 2; k <= 8; ++k) {
             bool unlocked = std::find(c.unlockedAfter.begin(), c.unlockedAfter.end(), k) != c.unlockedAfter.end();
@@ -66,7 +68,7 @@ TEST(WardHighFive, StarsStoredUnlocksAndTheBanner) {
 TEST(WardHighFive, AKeyHoldingSomethingElseStaysButTheBannerStillPlays) {
     WardRig rig;
     rig.store().SetString(core::UnlockMarkerKey(2), "junk");
-    GlobalVariables::numberOfStars = 4;
+    core::Game(rig.world()).numberOfStars = 4;
     ToHighFive(rig);
     rig.HighFive();
     rig.Seconds(2.5f);
@@ -76,7 +78,7 @@ TEST(WardHighFive, AKeyHoldingSomethingElseStaysButTheBannerStillPlays) {
 
 TEST(WardHighFive, WithAPopUpOpenOnlyTheInterstitialIsRequested) {
     WardRig rig;
-    GlobalVariables::numberOfStars = 4;
+    core::Game(rig.world()).numberOfStars = 4;
     ToHighFive(rig);
     auto& lm = rig.lm();
     rig.menus().ShowPopUpMenu(rig.Find("PopUpSettings"));
@@ -85,7 +87,7 @@ TEST(WardHighFive, WithAPopUpOpenOnlyTheInterstitialIsRequested) {
     rig.HighFive();
     rig.Seconds(3);
     EXPECT_EQ(rig.game().ads().interstitials(), ads + 1);
-    EXPECT_EQ(GlobalVariables::numberOfStars, 4);
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 4);
     EXPECT_EQ(rig.store().GetInt("StarsNumber"), 0);
     EXPECT_EQ(Saves(rig), saves);
     EXPECT_TRUE(rig.patient().highfiveHand->activeSelf());
@@ -157,4 +159,15 @@ TEST(WardHighFive, BonusStarPopUpClosesOnlyWhenShown) {
     rig.Seconds(1.3f);
     EXPECT_FALSE(lm.bonusStarPopup->activeSelf());
     EXPECT_FALSE(rig.menus().popupOpened);
+}
+
+TEST(WardHighFive, TheStarCountStaysAtTheTopOfInt) {
+    WardRig rig;
+    core::Game(rig.world()).numberOfStars = INT_MAX;
+    ToHighFive(rig);
+    rig.HighFive();
+    EXPECT_EQ(rig.lm().starsNumberEndHolder->Get<eng::Text>()->text, std::to_string(INT_MAX));
+    rig.Seconds(2.5f);
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, INT_MAX);
+    EXPECT_EQ(rig.store().GetInt("StarsNumber"), INT_MAX);
 }

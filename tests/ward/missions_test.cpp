@@ -25,7 +25,7 @@ Draw DrawOne(WardRig& rig) {
     eng::Object& p = rig.world().Instantiate(lm.deceasedCharacters[0], lm.patientesMenuPatientsHolder->child(0));
     lm.SetCharactersMissions(&p);
     auto* pt = p.Get<ward::Patient>();
-    Draw d{GlobalVariables::lastPlayedGame, Names(pt->characterMissionItems), pt->injuryImage->Get<eng::Image>()->sprite, {}};
+    Draw d{core::Game(rig.world()).lastPlayedGame, Names(pt->characterMissionItems), pt->injuryImage->Get<eng::Image>()->sprite, {}};
 #define WARD_SHOWN(field) \
     if (pt->field->activeSelf()) d.shownMarkings.insert(#field);
     WARD_PATIENT_MARKINGS(WARD_SHOWN)
@@ -52,9 +52,9 @@ TEST(WardMissions, EachHospitalDrawsFromItsPoolAndNeverRepeatsAMission) {
     WardRig rig;
     const int pool[] = {2, 3, 5, 6, 7, 8, 9, 10};
     for (int h = 1; h <= 8; ++h) {
-        GlobalVariables::selectedHospital = h;
+        core::Game(rig.world()).selectedHospital = h;
         std::set<int> seen;
-        int prev = GlobalVariables::lastPlayedGame;
+        int prev = core::Game(rig.world()).lastPlayedGame;
         for (int i = 0; i < 120; ++i) {
             Draw d = DrawOne(rig);
             EXPECT_NE(d.mission, prev) << "hospital " << h << " draw " << i;
@@ -133,10 +133,10 @@ TEST(WardMissions, AfterTheMixedMissionOnlyNineIsAvoided) {
 TEST(WardMissions, HospitalOutsideTheMapGivesMissionZeroAndKeepsTheLastDraw) {
     for (int h : {0, 9}) {
         WardRig rig(1);
-        GlobalVariables::selectedHospital = h;
-        GlobalVariables::lastPlayedGame = 4;
+        core::Game(rig.world()).selectedHospital = h;
+        core::Game(rig.world()).lastPlayedGame = 4;
         Draw d = DrawOne(rig);
-        EXPECT_EQ(GlobalVariables::lastPlayedGame, 4) << h;
+        EXPECT_EQ(core::Game(rig.world()).lastPlayedGame, 4) << h;
         EXPECT_EQ(d.items, kItems.at(0)) << h;
         EXPECT_EQ(d.picture, "ailments/ailment1") << h;
     }

@@ -23,12 +23,12 @@ public:
     // Launches, waits for the main menu, then enters the ward of the given hospital.
     explicit WardRig(int hospital = 1) {
         ToMainMenu();
-        core::GlobalVariables::selectedHospital = hospital;
+        core::Game(world()).selectedHospital = hospital;
         world().LoadScene("Ward");
         Frames(2);
         EXPECT_EQ(world().currentSceneName(), "Ward");
     }
-    ward::LevelManager& lm() { return *ward::LevelManager::levelManager; }
+    ward::LevelManager& lm() { return *ward::Level(world()).levelManager; }
     ward::Patient& patient() { return *lm().CurrentPatient(); }
     eng::Image& fill() { return *lm().ItemsBarFill()->Get<eng::Image>(); }
     core::MenuManager& menus() { return *Get<core::MenuManager>("Canvas"); }

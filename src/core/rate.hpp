@@ -6,14 +6,10 @@
 
 #include "engine/component.hpp"
 
-namespace map {
+namespace core {
 
 class Rate : public eng::Component {
 public:
-    static inline int appStartedNumber = 0;
-    static inline int alreadyRated = 0;
-    static void ResetShared() { appStartedNumber = alreadyRated = 0; }
-
     std::string rateURL;
 
     void OnStart() override;
@@ -34,4 +30,4 @@ private:
 
 void RegisterRateTypes();
 
-}  // namespace map
+}  // namespace core

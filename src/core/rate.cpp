@@ -1,4 +1,4 @@
-#include "map/rate.hpp"
+#include "core/rate.hpp"
 
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
@@ -11,7 +11,7 @@
 #include "platform/services.hpp"
 #include "platform/store.hpp"
 
-namespace map {
+namespace core {
 
 namespace {
 std::string StarPath(int i) {
@@ -21,8 +21,8 @@ std::string StarPath(int i) {
 }  // namespace
 
 void Rate::OnStart() {
-    const std::string& id = core::GlobalVariables::applicationID.empty() ? std::string("com.quorvel.tillomed")
-                                                                        : core::GlobalVariables::applicationID;
+    const std::string& stored = Game(world()).applicationID;
+    const std::string id = stored.empty() ? std::string("com.quorvel.tillomed") : stored;
     // A web address opens on every platform: the store app takes it over where there is one.
     rateURL = "https://play.google.com/store/apps/details?id=" + id;
 }
@@ -30,8 +30,8 @@ void Rate::OnStart() {
 eng::Object* Rate::Star(int i) const { return world().Find(StarPath(i)); }
 
 void Rate::Answered() {
-    alreadyRated = 1;
-    world().store().SetInt("alreadyRated", 1);
+    Game(world()).alreadyRated = 1;
+    world().store().SetInt(keys::AlreadyRated, 1);
     world().store().Save();
 }
 
@@ -58,6 +58,9 @@ eng::Sequence Rate::ActivateStars(int number) {
 }
 
 void Rate::NoThanks() {
+    // An answered prompt takes no further input: its stars stay live while it closes.
+    if (rateClicked) return;
+    rateClicked = true;
     Answered();
     CloseThisPopUp();
 }
@@ -68,7 +71,7 @@ void Rate::ShowRateMenu() {
 
 void Rate::HideRateMenu(eng::Object* menu) {
     eng::Object* canvas = world().Find("Canvas");
-    if (auto* mm = canvas ? canvas->Get<core::MenuManager>() : nullptr) mm->ClosePopUpMenu(menu);
+    if (auto* mm = canvas ? canvas->Get<MenuManager>() : nullptr) mm->ClosePopUpMenu(menu);
 }
 
 void Rate::CloseThisPopUp() { HideRateMenu(world().Find("PopUpRate")); }
@@ -92,4 +95,4 @@ void RegisterRateTypes() {
         .Check(&Rate::Check);
 }
 
-}  // namespace map
+}  // namespace core
