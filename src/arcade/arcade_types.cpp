@@ -21,7 +21,9 @@ void RegisterArcadeTypes() {
         .Op("AddTime", &Timer::AddTime)
         .Check(&Timer::Check);
     r.Add<PlayMiniGame>("PlayMiniGame").Op("ActivateMiniGame", &PlayMiniGame::ActivateMiniGame);
-    r.Add<ArcadeBackKey>("ArcadeBackKey").Field("backButton", &ArcadeBackKey::backButton).Check(&ArcadeBackKey::Check);
+    r.Add<ArcadeBackKey>("ArcadeBackKey")
+        .Field("backButton", &ArcadeBackKey::backButton)
+        .Field("resumeButton", &ArcadeBackKey::resumeButton).Check(&ArcadeBackKey::Check);
     r.Add<ArcadeMusic>("ArcadeMusic");
     r.Add<GameOverScore>("GameOverScore").Field("scoreText", &GameOverScore::scoreText).Check(&GameOverScore::Check);
 

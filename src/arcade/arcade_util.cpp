@@ -25,6 +25,11 @@ bool PopUpOpen(eng::World& world) {
     return mm && mm->popupOpened;
 }
 
+bool PopUpFullyOpen(eng::World& world) {
+    core::MenuManager* mm = CanvasMenus(world);
+    return mm && mm->popupOpened && mm->popupFullyOpened;
+}
+
 std::string FloatText(float v) {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
     char buf[32];

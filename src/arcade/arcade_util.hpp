@@ -19,6 +19,8 @@ using SM = sound::SoundManager;
 void ShowPopUp(eng::World& world, eng::Object* popup);
 // Whether the scene's menu manager has a pop-up open (or still closing).
 bool PopUpOpen(eng::World& world);
+// Whether that pop-up has finished opening (the back key closes only such a one).
+bool PopUpFullyOpen(eng::World& world);
 
 template <class F>
 void Cue(eng::World& world, F method) {

@@ -12,8 +12,12 @@ void PlayMiniGame::ActivateMiniGame(const std::string& sceneName) {
 }
 
 void ArcadeBackKey::OnFrame() {
-    if (!world().input().backPressed() || PopUpOpen(world())) return;
-    if (eng::Button* b = backButton.get()) b->Click();
+    if (!world().input().backPressed()) return;
+    if (!PopUpOpen(world())) {
+        if (eng::Button* b = backButton.get()) b->Click();
+    } else if (PopUpFullyOpen(world())) {
+        if (eng::Button* r = resumeButton.get(); r && r->IsClickable()) r->Click();
+    }
 }
 
 std::vector<std::string> ArcadeBackKey::Check() const {

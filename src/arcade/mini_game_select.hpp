@@ -22,10 +22,12 @@ public:
 
 // The device back key with no pop-up open clicks backButton, so the key and the button always lead
 // to the same place (a game to the select screen, the select screen to the main menu). With a
-// pop-up open the menu manager closes it instead.
+// pop-up open the menu manager closes it; when that pop-up is the pause pop-up the key also clicks
+// its resume button, since a game closed out of its pause would otherwise stay frozen for good.
 class ArcadeBackKey : public eng::Component {
 public:
     eng::Ref<eng::Button> backButton;
+    eng::Ref<eng::Button> resumeButton;  // on the pause pop-up; none on the select screen
     void OnFrame() override;
     std::vector<std::string> Check() const;
 };
