@@ -68,10 +68,7 @@ public:
         return out;
     }
     bool Scrolls(Object* strip) { return strip->Get<eng::ScrollView>()->enabled(); }
-    int Cues(const std::string& cue) {
-        auto& c = game().cues();
-        return int(std::count(c.begin(), c.end(), cue));
-    }
+    int Cues(const std::string& cue) { return int(game().cues().Count(cue)); }
     bool HighFiveShown() { return patient().highfiveHand->activeSelf(); }
 };
 
