@@ -8,10 +8,12 @@
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/plaster.hpp"
 #include "tools/rendgen.hpp"
 #include "tools/tool_types.hpp"
 #include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -46,6 +48,8 @@ void RegisterAllTypes() {
     games::RegisterMagicPotionTypes();
     tools::RegisterRendgenTypes();
     games::RegisterBonePuzzleTypes();
+    tools::RegisterPlasterTypes();
+    games::RegisterWoundSewingTypes();
 }
 
 }  // namespace app
