@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/game.hpp"
+#include "engine/audio_source.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "platform/device.hpp"
@@ -255,6 +256,7 @@ std::string ScriptRunner::Describe(const Object& o) {
     }
     if (auto* img = o.Get<eng::Image>()) s << " fill=" << Num(img->fillAmount);
     if (auto* txt = o.Get<eng::Text>()) s << " text=\"" << Escape(txt->text) << "\"";
+    if (auto* src = o.Get<eng::AudioSource>()) s << " playing=" << (src->IsPlaying() ? 1 : 0);
     if (auto* img = o.Get<eng::Image>()) {
         if (!img->sprite.empty()) s << " sprite=" << img->sprite;
     } else if (auto* sr = o.Get<eng::SpriteRenderer>()) {
@@ -476,6 +478,17 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             if (!o) return rc;
             bool want = what == "active";
             if (o->activeInHierarchy() != want)
+                return Fail(lineNo, "expected \"" + o->path() + "\" " + what + ", saw " + Describe(*o));
+            return 0;
+        }
+        if (what == "playing" || what == "silent") {
+            if ((rc = needArgs(2, 2, "expect playing|silent TARGET"))) return rc;
+            Object* o = Target(w[2], lineNo, rc);
+            if (!o) return rc;
+            auto* src = o->Get<eng::AudioSource>();
+            if (!src) return Fail(lineNo, "\"" + o->path() + "\" has no audio source");
+            bool want = what == "playing";
+            if (src->IsPlaying() != want)
                 return Fail(lineNo, "expected \"" + o->path() + "\" " + what + ", saw " + Describe(*o));
             return 0;
         }
