@@ -366,7 +366,6 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         eng::Ref<Object> obj = pressed_;
         if (!obj) return Fail(lineNo, "dragto: nothing was pressed");
         Vec2 start = ScreenCenter(*obj);
-        Vec2 last = start;
         for (int i = 1; i <= n + 600; ++i) {
             // The dragged object may be destroyed on the way (eaten, dropped into a bin): the drag ends.
             if (!obj) break;
@@ -374,10 +373,7 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             Vec2 want = eng::Lerp(start, goal, t);
             Vec2 now = ScreenCenter(*obj);
             Vec2 err2 = want - now;
-            // Ends once the object has come to rest on the goal: a tool still closing in on the
-            // finger would drift past it afterwards.
-            if (i > n && err2.length() < 0.5f && (now - last).length() < 0.25f) break;
-            last = now;
+            if (i > n && err2.length() < 0.5f) break;
             PointerTo(pointer_ + err2);
             Frames(1);
         }
