@@ -8,8 +8,10 @@
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/plaster.hpp"
 #include "tools/tool_types.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -42,6 +44,8 @@ void RegisterAllTypes() {
     map::RegisterMapTypes();
     arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
+    tools::RegisterPlasterTypes();
+    games::RegisterWoundSewingTypes();
 }
 
 }  // namespace app

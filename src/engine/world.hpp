@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/cue_log.hpp"
 #include "engine/input.hpp"
 #include "engine/object.hpp"
 #include "engine/random.hpp"
@@ -57,8 +58,8 @@ struct Services {
     plat::Ads* ads = nullptr;
     plat::UrlOpener* url = nullptr;
     plat::Log* log = nullptr;
-    // Sound cues played, by method name, for scripted checks; may be null.
-    std::vector<std::string>* cueLog = nullptr;
+    // Sound cues played, by method name, for scripted checks; null when nothing reads them.
+    CueLog* cueLog = nullptr;
 };
 
 struct SceneEntry {

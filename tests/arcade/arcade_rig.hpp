@@ -50,7 +50,7 @@ public:
         eng::Object* o = Find(target);
         return o && o->activeInHierarchy();
     }
-    long count(const std::string& cue) { return std::count(game().cues().begin(), game().cues().end(), cue); }
+    long count(const std::string& cue) { return long(game().cues().Count(cue)); }
 };
 
 }  // namespace arcadetest

@@ -54,11 +54,7 @@ std::string StarPath(int i) {
            "/Star" + std::to_string(i);
 }
 
-int Count(GameRig& rig, const std::string& cue) {
-    int n = 0;
-    for (auto& c : rig.game().cues()) n += c == cue;
-    return n;
-}
+int Count(GameRig& rig, const std::string& cue) { return int(rig.game().cues().Count(cue)); }
 
 }  // namespace
 
@@ -279,11 +275,7 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
-    auto clicks = [&] {
-        int n = 0;
-        for (auto& c : rig.game().cues()) n += c == "Play_ButtonClick";
-        return n;
-    };
+    auto clicks = [&] { return int(rig.game().cues().Count("Play_ButtonClick")); };
     EXPECT_EQ(clicks(), 0) << "switching off plays nothing";
     sm->PlayBandageSound();
     EXPECT_TRUE(sm->bandage->mute);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/item_drag.hpp"
+#include "tools/plaster.hpp"
 #include "tools/tool_util.hpp"
 #include "tools/ward_link.hpp"
 #include "ward_rig.hpp"
@@ -224,11 +225,11 @@ TEST(WardVisit, DispatchStartsEachItemAsItsKindNeeds) {
     EXPECT_TRUE(lm.rendgenItem->activeSelf());
     EXPECT_EQ(rig.State(lm.rendgenItem.get()), "RendgenIdle");
 
-    ward::Level(rig.world()).plastersPasted = 3;
+    tools::Plaster::plastersPasted(rig.world()) = 3;
     lm.itemsProgressbar->SetActive(true);
     lm.StartAppropriateItemGame(lm.plastersScrollRect.get());
     rig.Seconds(0.15f);
-    EXPECT_EQ(ward::Level(rig.world()).plastersPasted, 0);
+    EXPECT_EQ(tools::Plaster::plastersPasted(rig.world()), 0);
     EXPECT_FALSE(lm.itemsProgressbar->activeSelf());
     EXPECT_TRUE(lm.plastersPlateHolder->activeSelf());
     EXPECT_FALSE(lm.foodPlateHolder->activeSelf());

@@ -144,8 +144,8 @@ TEST(WardHighFive, BackToTheReceptionAndTheNextPatientWalksIn) {
     for (eng::Object* o : lm.patientesMenuPatientsHolder->child(0)->children())
         if (o->Get<ward::Patient>() && !o->destroyed()) ++patients;
     EXPECT_EQ(patients, 2);
-    EXPECT_TRUE(std::find(rig.game().cues().begin(), rig.game().cues().end(), "PlayCatWalkingSound") != rig.game().cues().end());
-    EXPECT_TRUE(std::find(rig.game().cues().begin(), rig.game().cues().end(), "PlayHighFiveSound") != rig.game().cues().end());
+    EXPECT_GT(rig.game().cues().Count("PlayCatWalkingSound"), 0u);
+    EXPECT_GT(rig.game().cues().Count("PlayHighFiveSound"), 0u);
 }
 
 TEST(WardHighFive, BonusStarPopUpClosesOnlyWhenShown) {
