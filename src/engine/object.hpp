@@ -95,6 +95,11 @@ public:
     Vec3 lossyScale() const;
     Affine localToWorld() const;
     Affine localMatrix() const;
+    // Changes whenever the world matrix does (a cheap "has it moved" test).
+    unsigned worldStamp() const {
+        localToWorld();
+        return worldStamp_;
+    }
 
     // User-interface rectangle.
     bool hasRect() const { return rect_ != nullptr; }
@@ -156,6 +161,8 @@ public:
 private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
+    // This object's transform or rectangle changed: its cached world matrix and laid-out size,
+    // and those of everything below it, are worked out again when next asked for.
     void Changed() const;
     void ActivateComponents(bool on);
     Affine parentToWorld() const;
@@ -179,10 +186,14 @@ private:
     Vec3 localScale_{1, 1, 1};
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
-    // Valid while the world's transform version is the one noted (see World::TransformsChanged).
-    mutable unsigned long long worldEpoch_ = 0, sizeEpoch_ = 0;
+    // Caches of the world matrix and the laid-out size. A stale object has only stale objects below
+    // it, so marking a subtree stops where it finds one already stale.
+    mutable bool worldStale_ = true, sizeStale_ = true;
     mutable Affine world_cache_{};
     mutable Vec2 size_cache_{};
+    // Moves on whenever the world matrix comes out different, so a user can tell it moved.
+    mutable unsigned worldStamp_ = 0;
+    mutable int orderIndex_ = -1;  // place in the world's hierarchy order
 };
 
 }  // namespace eng

@@ -147,12 +147,11 @@ void World::RebuildOrder() const {
     if (!orderDirty_) return;
     hookCompsDirty_ = true;
     order_.clear();
-    orderIndex_.clear();
     comps_.clear();
     cameras_.clear();
     canvasRoots_.clear();
     auto walk = [&](auto&& self, const Object* o) -> void {
-        orderIndex_[o] = int(order_.size());
+        o->orderIndex_ = int(order_.size());
         order_.push_back(const_cast<Object*>(o));
         for (auto& c : o->components_) {
             comps_.push_back(c.get());
@@ -175,8 +174,9 @@ std::vector<Object*> World::AllObjects() const {
 
 int World::OrderIndex(const Object* o) const {
     RebuildOrder();
-    auto it = orderIndex_.find(o);
-    return it == orderIndex_.end() ? -1 : it->second;
+    return o && o->orderIndex_ < int(order_.size()) && o->orderIndex_ >= 0 && order_[size_t(o->orderIndex_)] == o
+               ? o->orderIndex_
+               : -1;
 }
 
 Object* World::Find(std::string_view target) const {
@@ -239,16 +239,23 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
         }
         source = &hookComps_[std::countr_zero(skipBit)];
     }
-    std::vector<Component*> snapshot;
-    snapshot.reserve(source->size());
+    // A hook may start another walk (a quit from inside a frame): each depth has its own buffer,
+    // kept from frame to frame.
+    if (snapshots_.size() <= walkDepth_) snapshots_.resize(walkDepth_ + 1);
+    std::vector<Component*>& snapshot = snapshots_[walkDepth_];
+    snapshot.clear();
     for (Component* c : *source)
         if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
-    for (Component* c : snapshot) {
+    ++walkDepth_;
+    // By index: a nested walk may grow snapshots_ and move the buffers.
+    for (size_t i = 0, n = snapshots_[walkDepth_ - 1].size(); i < n; ++i) {
+        Component* c = snapshots_[walkDepth_ - 1][i];
         if (!c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive) continue;
         Guarded(c, hook, [&] { fn(*c); });
         // The default hook marks the component; the list drops it at the next rebuild.
         if (c->noHooks_ & skipBit) hookCompsDirty_ = true;
     }
+    --walkDepth_;
 }
 
 // ---------------------------------------------------------------- sequences and delayed calls
@@ -814,15 +821,24 @@ void World::LayoutCanvases() {
     for (Object* o : canvasRoots_) {
         Canvas* c = o->Get<Canvas>();
         if (!c) continue;
-        RectTransform& r = o->rect();
-        r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+        // Written only when the screen or the camera moved: a write would make every object on
+        // the canvas lay itself out again.
+        if (!o->rect_) o->EnableRect();
+        RectTransform& r = *o->rect_;
+        const Vec2 centre{0.5f, 0.5f}, at{cp.x, cp.y};
+        const Vec3 scale{unit, unit, 1};
+        const float z = cp.z + c->planeDistance;
+        if (r.anchorMin == centre && r.anchorMax == centre && r.pivot == centre && r.sizeDelta == size &&
+            r.anchoredPosition == at && o->localPosition_.z == z && o->localRotation_ == 0 && o->localScale_ == scale)
+            continue;
+        r.anchorMin = r.anchorMax = r.pivot = centre;
         r.sizeDelta = size;
-        r.anchoredPosition = {cp.x, cp.y};
-        o->localPosition_.z = cp.z + c->planeDistance;
+        r.anchoredPosition = at;
+        o->localPosition_.z = z;
         o->localRotation_ = 0;
-        o->localScale_ = {unit, unit, 1};
+        o->localScale_ = scale;
+        o->Changed();
     }
-    TransformsChanged();
 }
 
 // ---------------------------------------------------------------- scenes
