@@ -440,8 +440,8 @@ void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
 }
 
 struct World::ContactScratch {
-    std::vector<TriggerArea::Shape> shapes;
-    std::vector<Rect> boxes;
+    std::vector<char> moved;       // by place in areas_: the area's shape changed since last step
+    std::vector<uint32_t> byLeft;  // places in areas_, by the left edge of their bounds
     std::vector<Contact> now, old;
 };
 
@@ -450,27 +450,49 @@ void World::FindContacts() {
     // Nothing below calls a component until the contacts are delivered, so the registered areas
     // can be read in place; the buffers are kept from step to step.
     const std::vector<TriggerArea*>& areas = areas_;
-    std::vector<TriggerArea::Shape>& shapes = scratch_->shapes;
-    std::vector<Rect>& boxes = scratch_->boxes;  // world bounds, to skip pairs that are far apart
-    shapes.clear();
-    boxes.clear();
-    for (auto* a : areas) {
-        const auto& sh = shapes.emplace_back(a->WorldShape());
-        Vec2 e = sh.kind == AreaShape::Circle
-                     ? Vec2{sh.radius, sh.radius}
-                     : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
-                            std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
-        boxes.push_back({sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y});
+    std::vector<char>& moved = scratch_->moved;
+    moved.assign(areas.size(), 0);
+    for (size_t i = 0; i < areas.size(); ++i) {
+        areas[i]->place_ = uint32_t(i);
+        moved[i] = areas[i]->RefreshShape();
     }
+    // A pair of areas that both kept their shapes overlaps as it did: only pairs with a moved area
+    // are tested again.
     std::vector<Contact>& now = scratch_->now;
     now.clear();
-    for (size_t i = 0; i < areas.size(); ++i)
-        for (size_t j = i + 1; j < areas.size(); ++j) {
-            const Rect &p = boxes[i], &q = boxes[j];
-            if (p.x > q.x + q.w || q.x > p.x + p.w || p.y > q.y + q.h || q.y > p.y + p.h) continue;
-            if (&areas[i]->object() == &areas[j]->object()) continue;
-            if (Overlaps(shapes[i], shapes[j])) now.push_back({areas[i], areas[j]});
+    for (const Contact& c : contacts_)
+        if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
+    // Sweep along x: areas in order of their left edges, each tested against those that start
+    // before it ends. The order changes little between steps, so an insertion sort keeps it.
+    std::vector<uint32_t>& order = scratch_->byLeft;
+    if (order.size() != areas.size()) {
+        order.resize(areas.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    }
+    auto left = [&](uint32_t i) { return areas[i]->bounds_.x; };
+    for (size_t i = 1; i < order.size(); ++i) {
+        uint32_t v = order[i];
+        size_t k = i;
+        for (; k > 0 && left(order[k - 1]) > left(v); --k) order[k] = order[k - 1];
+        order[k] = v;
+    }
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        const TriggerArea* p = areas[order[oi]];
+        const Rect& pb = p->bounds_;
+        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const TriggerArea* q = areas[order[oj]];
+            const Rect& qb = q->bounds_;
+            if (qb.x > pb.x + pb.w) break;
+            if (!moved[order[oi]] && !moved[order[oj]]) continue;
+            if (pb.y > qb.y + qb.h || qb.y > pb.y + pb.h) continue;
+            if (&p->object() == &q->object()) continue;
+            if (!Overlaps(p->shape_, q->shape_)) continue;
+            TriggerArea* a = areas[order[oi]];
+            TriggerArea* b = areas[order[oj]];
+            if (a->id_ > b->id_) std::swap(a, b);
+            now.push_back({a, b});
         }
+    }
     // Pairs are kept sorted by area ids, so membership is a binary search.
     auto less = [](const Contact& x, const Contact& y) {
         return x.a->id_ != y.a->id_ ? x.a->id_ < y.a->id_ : x.b->id_ < y.b->id_;
