@@ -46,6 +46,11 @@ Object::~Object() {
     children_.clear();
 }
 
+void Object::SetName(std::string n) {
+    name_ = std::move(n);
+    world_->NamesChanged();
+}
+
 bool Object::persistent() const {
     const Object* o = this;
     while (o->parent_) o = o->parent_;
@@ -315,10 +320,15 @@ Vec3 Object::localPosition() const {
 }
 
 void Object::SetLocalPosition(Vec3 p) {
-    localPosition_ = p;
     if (rect_) {
         Vec2 cur = RectLocalXY();
+        if (cur.x == p.x && cur.y == p.y && localPosition_.z == p.z) return;
+        localPosition_ = p;
         rect_->anchoredPosition = rect_->anchoredPosition + (Vec2{p.x, p.y} - cur);
+    } else {
+        // Animations write their poses every step: writing the same value keeps the caches.
+        if (localPosition_ == p) return;
+        localPosition_ = p;
     }
     Changed();
 }

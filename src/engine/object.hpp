@@ -47,7 +47,7 @@ public:
     const std::shared_ptr<Life>& life() const { return life_; }
 
     const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    void SetName(std::string n);
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
 
@@ -80,11 +80,14 @@ public:
     void SetLocalPosition(Vec3 p);
     float localRotation() const { return localRotation_; }  // degrees about z, counter-clockwise
     void SetLocalRotation(float deg) {
+        // Animations write their poses every step: writing the same value keeps the caches.
+        if (localRotation_ == deg) return;
         localRotation_ = deg;
         Changed();
     }
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
+        if (localScale_ == s) return;
         localScale_ = s;
         Changed();
     }
@@ -111,7 +114,10 @@ public:
     Vec2 rectSize() const;          // laid-out size in parent units
     Rect localRect() const;         // in own local space, relative to the pivot
     Vec2 anchoredPosition() const { return rect_ ? rect_->anchoredPosition : Vec2{}; }
-    void SetAnchoredPosition(Vec2 p) { rect().anchoredPosition = p; }
+    void SetAnchoredPosition(Vec2 p) {
+        if (rect_ && rect_->anchoredPosition == p) return;
+        rect().anchoredPosition = p;
+    }
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;
     void SetOffsetMin(Vec2 v);

@@ -223,7 +223,14 @@ public:
     // --- internals used by components
     void RegisterArea(TriggerArea* a);
     void UnregisterArea(TriggerArea* a);  // ends its contacts at once
-    void StructureChanged() { orderDirty_ = true; }
+    void StructureChanged() {
+        orderDirty_ = true;
+        ++treeVersion_;
+    }
+    // Moves on with every change of the tree or of an object's name, so that what was found by a
+    // path can be kept until then.
+    unsigned long long treeVersion() const { return treeVersion_; }
+    void NamesChanged() { ++treeVersion_; }
     // A component was enabled or disabled, or an object went active or inactive.
     void HooksChanged() const { hookCompsDirty_ = true; }
     void OnComponentActivated(Component* c);
@@ -313,6 +320,7 @@ private:
     std::unique_ptr<Object> persistentRoot_;
     std::unique_ptr<Object> sceneRoot_;
     mutable bool orderDirty_ = true;
+    unsigned long long treeVersion_ = 1;
     mutable std::vector<Object*> order_;
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
     // Per frame hook (by its skip bit), the enabled components of active objects not yet known to
