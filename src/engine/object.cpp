@@ -233,6 +233,7 @@ void Object::ActivateComponents(bool on) {
 Component& Object::Attach(std::unique_ptr<Component> comp) {
     Component& c = *comp;
     c.object_ = this;
+    c.dynamicType_ = &typeid(c);
     if (!c.type_) c.type_ = Registry::Global().Find(typeid(c));
     components_.push_back(std::move(comp));
     world_->StructureChanged();

@@ -6,7 +6,11 @@
 // Contract: objects are created and destroyed only through the World. Destroy() takes effect at the
 // end of the frame; until then the object is still reachable but marked.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +39,12 @@ struct Affine {
     Affine operator*(const Affine& o) const;
     Affine inverse() const;
 };
+
+// dynamic_cast<T*>(c) for components, remembering per pair of types whether and where a T sits in
+// the component's class (fixed for a given most-derived class), since a failing dynamic_cast
+// walks the whole class graph and lookups such as Get<T> up a parent chain run every frame.
+template <class T>
+T* ComponentAs(Component* c);
 
 class Object {
 public:
@@ -129,14 +139,14 @@ public:
     template <class T>
     T* Get() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetAll() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // Searches this object, then its descendants depth first (inactive ones included).
@@ -201,5 +211,33 @@ private:
     mutable unsigned worldStamp_ = 0;
     mutable int orderIndex_ = -1;  // place in the world's hierarchy order
 };
+
+namespace detail {
+inline const std::type_info* DynamicType(const Component* c);  // engine/component.hpp
+// Offset of the T inside components of each most-derived class met so far; kNotA if none.
+template <class T>
+struct CastMemo {
+    static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    static inline std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+};
+}  // namespace detail
+
+template <class T>
+T* ComponentAs(Component* c) {
+    if (!c) return nullptr;
+    const std::type_info* type = detail::DynamicType(c);
+    if (!type) return dynamic_cast<T*>(c);
+    if (type == &typeid(T)) return static_cast<T*>(c);
+    auto& memo = detail::CastMemo<T>::offsets;
+    auto it = memo.find(type);
+    if (it == memo.end()) {
+        T* t = dynamic_cast<T*>(c);
+        std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
+                               : detail::CastMemo<T>::kNotA;
+        it = memo.emplace(type, off).first;
+    }
+    if (it->second == detail::CastMemo<T>::kNotA) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+}
 
 }  // namespace eng

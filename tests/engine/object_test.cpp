@@ -221,6 +221,34 @@ TEST_F(CoreObjects, CachedPlacementsFollowEveryChangeAboveThem) {
     }
 }
 
+// Get<T> remembers, per pair of classes, where a T sits in a component; the answers must stay
+// those of dynamic_cast, including a base that is not first in its class.
+struct Mixin {
+    virtual ~Mixin() = default;
+    double payload = 1;
+};
+struct Speaker : eng::Component {};
+struct LoudSpeaker : Mixin, Speaker {};
+struct Lamp : eng::Component {};
+
+TEST_F(CoreObjects, GetFindsComponentsByTheirClassesAndBases) {
+    Object& o = t.Make("O");
+    Lamp& lamp = o.Add<Lamp>();
+    LoudSpeaker& loud = o.Add<LoudSpeaker>();
+    Object& bare = t.Make("Bare");
+    bare.Add<Lamp>();
+    for (int pass = 0; pass < 2; ++pass) {  // first asked, then remembered
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(o.Get<Lamp>(), &lamp);
+        EXPECT_EQ(o.Get<Speaker>(), static_cast<Speaker*>(&loud));
+        EXPECT_EQ(o.Get<LoudSpeaker>(), &loud);
+        EXPECT_EQ(o.Get<eng::Component>(), &lamp);
+        EXPECT_EQ(o.GetAll<eng::Component>().size(), 2u);
+        EXPECT_EQ(bare.Get<Speaker>(), nullptr);
+        EXPECT_EQ(bare.Get<LoudSpeaker>(), nullptr);
+    }
+}
+
 TEST_F(CoreObjects, DeactivatingAParentQuietsChildrenAndEndsTheirSequencesAndCalls) {
     Object& parent = t.Make("Parent");
     Object& child = t.Make("Child", &parent);
