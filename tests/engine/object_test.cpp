@@ -222,13 +222,13 @@ TEST_F(CoreObjects, CachedPlacementsFollowEveryChangeAboveThem) {
 }
 
 // Get<T> remembers, per pair of classes, where a T sits in a component; the answers must stay
-// those of dynamic_cast, including a base that is not first in its class.
+// those of dynamic_cast, also where the component part is not first in the class.
 struct Mixin {
     virtual ~Mixin() = default;
     double payload = 1;
 };
-struct Speaker : eng::Component {};
-struct LoudSpeaker : Mixin, Speaker {};
+struct Speaker : Mixin, eng::Component {};
+struct LoudSpeaker : Speaker {};
 struct Lamp : eng::Component {};
 
 TEST_F(CoreObjects, GetFindsComponentsByTheirClassesAndBases) {
