@@ -8,6 +8,9 @@
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/crane_game.hpp"
+#include "treatment_games/ear_bacteria_game.hpp"
+#include "treatment_games/mouth_bacteria_game.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -38,6 +41,9 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    games::RegisterEarBacteriaTypes();
+    games::RegisterMouthBacteriaTypes();
+    games::RegisterCraneGameTypes();
 }
 
 }  // namespace app
