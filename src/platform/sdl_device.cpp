@@ -1,6 +1,7 @@
 #include "platform/sdl_device.hpp"
 
 #include <SDL2/SDL_image.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,8 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The game loop handles the stop signals itself (all of them, so that each saves).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     std::unique_ptr<SdlDevice> d(new SdlDevice(log));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -244,12 +247,36 @@ void SdlDevice::SetMultiTouch(bool on) {
 
 // ---- main loop
 
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) { stopSignal = sig; }
+
+// A closed terminal (SIGHUP), Ctrl-C (SIGINT) and a polite kill (SIGTERM) end the game as its window's
+// close button does: the quit hooks run and the store is saved. A second signal while that happens
+// takes the default action, so a stuck quit can still be ended.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
 int RunWindowed(eng::World& world, SdlDevice& device, const RunOptions& options) {
     const double freq = double(SDL_GetPerformanceFrequency());
     const double cap = options.maxFrameTime > 0 ? double(options.maxFrameTime) : 0.1;
     const double minFrame = options.fpsWithoutVsync > 0 ? 1.0 / options.fpsWithoutVsync : 0.0;
     Uint64 last = SDL_GetPerformanceCounter();
+    CatchStopSignals();
     while (!world.quitRequested()) {
+        if (stopSignal) {
+            world.Quit();
+            break;
+        }
         if (device.suspended()) {
             // Nothing to show: wait for the next event, then let a zero-length frame read it
             // (Resume, Quit). Time spent away does not count as game time.

@@ -119,7 +119,9 @@ eng::Sequence SoundManager::FadeOut(eng::Ref<eng::AudioSource> source, float ste
 }
 
 void SoundManager::OnSceneLoaded(int number, const std::string&) {
-    if (number == 3) {
+    // Back in the main menu from the arcade (where the menu music was stopped) the menu music
+    // plays again; arriving from the splash it is already playing and goes on.
+    if (number == 3 || number == 1) {
         if (menuMusic && !menuMusic->IsPlaying()) menuMusic->Play();
     } else if (number == 2) {
         if (menuMusic) menuMusic->Play();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/global_variables.hpp"
+#include "core/grown_ups_gate.hpp"
 #include "core/menu.hpp"
 #include "core/scene_flow.hpp"
 #include "engine/audio_source.hpp"
@@ -25,6 +26,7 @@ namespace {
 const char* kSettings = "Canvas/PopUps/PopUpSettings";
 const char* kRate = "Canvas/PopUps/PopUpRate";
 const char* kMessage = "Canvas/PopUps/PopUpMessage";
+const char* kGate = "Canvas/PopUps/PopUpGrownUps";
 
 core::MenuManager* Manager(GameRig& rig) { return rig.Get<core::MenuManager>("Canvas"); }
 
@@ -52,11 +54,7 @@ std::string StarPath(int i) {
            "/Star" + std::to_string(i);
 }
 
-int Count(GameRig& rig, const std::string& cue) {
-    int n = 0;
-    for (auto& c : rig.game().cues()) n += c == cue;
-    return n;
-}
+int Count(GameRig& rig, const std::string& cue) { return int(rig.game().cues().Count(cue)); }
 
 }  // namespace
 
@@ -211,9 +209,6 @@ TEST(AppPopUps, RatePromptAtStartLeavesTheFlagsClear) {
     EXPECT_FALSE(mm->popupOpened);
     rig.Seconds(1.5f);
     EXPECT_FALSE(mm->popupFullyOpened);
-    rig.Back();
-    rig.Seconds(1.5f);
-    EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "the back key does not close it";
     mm->ShowPopUpMenu(rig.Find(kSettings));
     rig.Frames(1);
     EXPECT_TRUE(rig.Find(kSettings)->activeSelf()) << "another pop-up is not refused";
@@ -280,11 +275,7 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
-    auto clicks = [&] {
-        int n = 0;
-        for (auto& c : rig.game().cues()) n += c == "Play_ButtonClick";
-        return n;
-    };
+    auto clicks = [&] { return int(rig.game().cues().Count("Play_ButtonClick")); };
     EXPECT_EQ(clicks(), 0) << "switching off plays nothing";
     sm->PlayBandageSound();
     EXPECT_TRUE(sm->bandage->mute);
@@ -364,8 +355,16 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
         auto* rate = rig.Get<core::Rate>(kRate);
         ASSERT_TRUE(rate);
         rate->RateClicked(5);
-        rig.Seconds(2.5f);
+        rig.Seconds(0.6f);
         auto& opened = rig.game().recordedUrls()->opened;
+        EXPECT_TRUE(opened.empty()) << "the store page waits behind the grown-ups' gate";
+        auto* gate = rig.Get<core::GrownUpsGate>(kGate);
+        ASSERT_TRUE(gate && gate->asking());
+        for (int d : gate->question()) gate->PressKey(d);
+        rig.Seconds(0.5f);
+        EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "the prompt waited for the gate";
+        rig.Seconds(1.3f);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_NE(opened[0].find("com.quorvel.tillomed"), std::string::npos);
         EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
@@ -512,5 +511,46 @@ TEST(AppRate, TheLaunchCounterStartsAgainFromAnyValuePastFive) {
         rig.Restart();
         rig.Frames(1);
         EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 1);
+    }
+}
+
+TEST(AppRate, ClosingThePromptAnyWayCountsAsNoThanks) {
+    struct Case {
+        const char* name;
+        std::function<void(GameRig&)> close;
+    };
+    const Case cases[] = {
+        {"its close button", [](GameRig& rig) { rig.Click(std::string(kRate) + "/AnimationHolder/Body/CloseButton"); }},
+        {"the back key once fully open",
+         [](GameRig& rig) {
+             rig.Seconds(1.0f);
+             rig.Back();
+             rig.Seconds(0.3f);
+             EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "not yet fully open: back does nothing";
+             EXPECT_EQ(rig.store().GetInt("alreadyRated"), 0);
+             rig.Back();
+         }},
+        {"five stars, then the back key on the gate",
+         [](GameRig& rig) {
+             rig.Click(std::string(kRate) + "/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG5");
+             rig.Seconds(1.3f);
+             rig.Back();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        LaunchWithRatePrompt(rig);
+        auto* mm = Manager(rig);
+        c.close(rig);
+        EXPECT_FALSE(mm->popupOpened) << "the flags the prompt leaves clear stay clear";
+        rig.Seconds(1.3f);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        EXPECT_FALSE(rig.Find(kGate)->activeSelf());
+        EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+        EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
+        EXPECT_FALSE(mm->popupOpened);
+        LaunchWithRatePrompt(rig);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf()) << "answered: never shown again";
     }
 }
