@@ -203,10 +203,7 @@ void RegisterCraneGameTypes() {
         .Op("IfNotCachedThanContinue", &E::IfNotCachedThanContinue)
         .Op("PlayKilledAnimation", &E::PlayKilledAnimation)
         .Op("AlowCraneToGrabAndContinueMoving", &E::AlowCraneToGrabAndContinueMoving);
-    tools::RegisterItemStarter("CraneGame", {[](eng::Object& item, tools::WardLink&) {
-                                                 if (auto* m = item.Get<M>()) m->StartGame();
-                                             },
-                                             /*screen=*/true});
+    RegisterTapGameRow<M>("CraneGame", "CraneGameManager");
 }
 
 }  // namespace games

@@ -218,10 +218,7 @@ void RegisterEarBacteriaTypes() {
         .Field("holeMovingSpeed", &HoleControls::holeMovingSpeed)
         .Op("MouseDown", &HoleControls::MouseDown)
         .Op("MouseUp", &HoleControls::MouseUp);
-    tools::RegisterItemStarter("SeekAndDestroyBacterias", {[](eng::Object& item, tools::WardLink&) {
-                                                               if (auto* m = item.Get<M>()) m->StartGame();
-                                                           },
-                                                           /*screen=*/true});
+    RegisterTapGameRow<M>("SeekAndDestroyBacterias", "SeekAndDestroyBacteriaGameManager");
 }
 
 }  // namespace games

@@ -182,10 +182,7 @@ void RegisterMouthBacteriaTypes() {
         .Op("GameCompleted", &M::GameCompleted)
         .Check(&M::Check);
     r.Add<Bacteria>("Bacteria").Op("BacteriaClicked", &Bacteria::BacteriaClicked);
-    tools::RegisterItemStarter("MouthMiniGame", {[](eng::Object& item, tools::WardLink&) {
-                                                     if (auto* m = item.Get<M>()) m->StartGame();
-                                                 },
-                                                 /*screen=*/true});
+    RegisterTapGameRow<M>("MouthMiniGame", "MouthBacteriaItemGameManager");
 }
 
 }  // namespace games

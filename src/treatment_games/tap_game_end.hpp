@@ -5,17 +5,14 @@
 #include <vector>
 #include <string>
 
+#include "engine/object.hpp"
 #include "engine/ref.hpp"
+#include "tools/ward_link.hpp"
 
 namespace eng {
 class Component;
 class Image;
-class Object;
 }  // namespace eng
-
-namespace tools {
-class WardLink;
-}
 
 namespace games {
 
@@ -32,5 +29,20 @@ bool StepTowards(eng::Image& bar, float target, float step);
 
 // Checks the scenes of the three games share: a bar and a usable fill step.
 void CheckBar(const eng::Ref<eng::Image>& bar, float fillSpeed, std::vector<std::string>& out);
+
+// The item row of a game shown as a screen of its own and started by its manager's StartGame.
+template <class Game>
+void RegisterTapGameRow(const std::string& itemName, const std::string& managerType) {
+    tools::ItemStarter row;
+    row.screen = true;
+    row.start = [](eng::Object& item, tools::WardLink&) {
+        if (auto* g = item.Get<Game>()) g->StartGame();
+    };
+    row.check = [managerType](const eng::Object& item) -> std::vector<std::string> {
+        if (item.Get<Game>()) return {};
+        return {"needs a " + managerType};
+    };
+    tools::RegisterItemStarter(itemName, row);
+}
 
 }  // namespace games

@@ -9,7 +9,7 @@
 #include "treatment_games/crane_controls.hpp"
 #include "treatment_games/crane_game.hpp"
 
-namespace gamestest {
+namespace tapgamestest {
 namespace {
 
 using games::CraneControlls;
@@ -188,4 +188,4 @@ TEST(CraneGame, FiveCatchesWinOnceAndHandBack) {
 }
 
 }  // namespace
-}  // namespace gamestest
+}  // namespace tapgamestest

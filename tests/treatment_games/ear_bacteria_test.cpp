@@ -7,7 +7,7 @@
 #include "treatment_games/ear_bacteria.hpp"
 #include "treatment_games/ear_bacteria_game.hpp"
 
-namespace gamestest {
+namespace tapgamestest {
 namespace {
 
 using games::EarBacteria;
@@ -70,6 +70,14 @@ TEST(EarBacteriaHunt, AKilledBacteriumScoresOnceAndStops) {
     rig.TapOn(b);
     EXPECT_EQ(rig.points(), 1) << "a second tap on a killed bacterium scores nothing";
     EXPECT_EQ(rig.CueCount("PlayBacteriaKillSound"), 1) << "and plays no sound";
+
+    // A live bacterium drifting under the dead one (drawn above it) is still the one a tap gets.
+    Object& below = rig.Bacterium(1);
+    below.SetAnchoredPosition(b.anchoredPosition());
+    rig.Step();
+    rig.TapOn(b);
+    EXPECT_EQ(rig.points(), 2);
+    EXPECT_TRUE(below.Get<EarBacteria>()->alreadyDestroyed);
 }
 
 TEST(EarBacteriaHunt, TheLightFollowsAHeldFingerAndWaitsAfterAKill) {
@@ -165,4 +173,4 @@ TEST(EarBacteriaHunt, TwoKillsCloseTogetherAtTheEndHandBackOnce) {
 }
 
 }  // namespace
-}  // namespace gamestest
+}  // namespace tapgamestest

@@ -5,7 +5,7 @@
 #include "treatment_games/mouth_bacteria.hpp"
 #include "treatment_games/mouth_bacteria_game.hpp"
 
-namespace gamestest {
+namespace tapgamestest {
 namespace {
 
 using games::Bacteria;
@@ -70,6 +70,7 @@ TEST(MouthBacteria, ASquashCountsOnceWhereTheBacteriumWasHit) {
     EXPECT_EQ(MouthRig::BodyAnim(*b).speed, 1.0f);
     rig.Step();
     EXPECT_LT(eng::Distance(tap->position(), b->child(0)->position()), 0.01f) << "the squash sits where the tap was";
+    EXPECT_FALSE(tap->Get<eng::Image>()->HitsPointer(tap->position().xy())) << "taps go through to the live ones";
     EXPECT_EQ(rig.CueCount("PlayBacteriaKillSound"), 1) << "the squash animation's sound";
     rig.TapOn(*tap);
     EXPECT_EQ(rig.points(), 1.0f) << "tapping a squashed bacterium again scores nothing";
@@ -147,4 +148,4 @@ TEST(MouthBacteria, TheTenthSquashWinsSquashesTheRestAndTheEleventhCountsNothing
 }
 
 }  // namespace
-}  // namespace gamestest
+}  // namespace tapgamestest

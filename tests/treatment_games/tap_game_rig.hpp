@@ -11,7 +11,7 @@
 #include "engine/view.hpp"
 #include "tools/ward_link.hpp"
 
-namespace gamestest {
+namespace tapgamestest {
 
 using eng::Object;
 using eng::Vec2;
@@ -78,4 +78,4 @@ struct TapGameRig : toolstest::ToolRig {
     float Fill() { return Find("GameProgress/ProgressBar").Get<eng::Image>()->fillAmount; }
 };
 
-}  // namespace gamestest
+}  // namespace tapgamestest

@@ -8,7 +8,7 @@
 #include "treatment_games/ear_bacteria_game.hpp"
 #include "treatment_games/mouth_bacteria_game.hpp"
 
-namespace gamestest {
+namespace tapgamestest {
 namespace {
 
 std::vector<std::string> CheckOf(const eng::Component& c) {
@@ -62,4 +62,4 @@ TEST(TapGameChecks, ReportWhatTheScreenCannotGive) {
 }
 
 }  // namespace
-}  // namespace gamestest
+}  // namespace tapgamestest
