@@ -524,7 +524,10 @@ Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
         std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
         for (auto& c : o->components_) comps.emplace_back(c.get(), c->life_);
         Ref<Object> self(o);
-        for (auto& [c, life] : comps) {
+        for (auto& entry : comps) {
+            // Not a structured binding: the lambda below captures c (Clang 14 cannot capture those).
+            Component* c = entry.first;
+            const std::shared_ptr<Life>& life = entry.second;
             if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
             c->TakeUnhandled();
             static const char* names[] = {"OnPointerPress", "OnPointerDragBegin", "OnPointerDrag",
