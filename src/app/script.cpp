@@ -281,7 +281,7 @@ bool ScriptRunner::Screenshot(const std::string& path) {
         err_ << "screenshot: no renderer" << std::endl;
         return false;
     }
-    r->Draw(game_.world());
+    game_.world().Draw();
     return r->Screenshot(path);
 }
 

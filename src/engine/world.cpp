@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/draw.hpp"
 #include "engine/registry.hpp"
 #include "engine/trigger.hpp"
 #include "engine/view.hpp"
@@ -696,13 +697,7 @@ void World::Frame(float dt) {
     });
     // 7
     if (services_.device)
-        if (auto* r = services_.device->renderer()) {
-            try {
-                r->Draw(*this);
-            } catch (const std::exception& e) {
-                log().Error(std::string("drawing the frame: ") + e.what());
-            }
-        }
+        if (auto* r = services_.device->renderer(); r && r->drawsEveryFrame()) Draw();
     ++clock_.endPhase;
     ResumeSequences(WakeKind::EndOfFrame);
 
@@ -746,6 +741,21 @@ void World::Resume() {
     if (!paused_) return;
     paused_ = false;
     ForEachActive("OnResume", 0, [](Component& c) { c.OnResume(); });
+}
+
+void World::Draw() {
+    plat::Renderer* r = services_.device ? services_.device->renderer() : nullptr;
+    if (!r) return;
+    try {
+        if (!drawList_) drawList_ = std::make_unique<plat::DrawList>();
+        if (spriteSizes_)
+            BuildDrawList(*this, *drawList_, spriteSizes_);
+        else
+            BuildDrawList(*this, *drawList_);
+        r->Draw(*drawList_);
+    } catch (const std::exception& e) {
+        log().Error(std::string("drawing the frame: ") + e.what());
+    }
 }
 
 // ---------------------------------------------------------------- screen and camera

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/world.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
 
@@ -242,32 +241,6 @@ void SdlDevice::SetMultiTouch(bool on) {
     if (on) log_.Debug("multi-touch: only the first finger is used");
 }
 
-// ---- main loop
-
-int RunWindowed(eng::World& world, SdlDevice& device, const RunOptions& options) {
-    const double freq = double(SDL_GetPerformanceFrequency());
-    const double cap = options.maxFrameTime > 0 ? double(options.maxFrameTime) : 0.1;
-    const double minFrame = options.fpsWithoutVsync > 0 ? 1.0 / options.fpsWithoutVsync : 0.0;
-    Uint64 last = SDL_GetPerformanceCounter();
-    while (!world.quitRequested()) {
-        if (device.suspended()) {
-            // Nothing to show: wait for the next event, then let a zero-length frame read it
-            // (Resume, Quit). Time spent away does not count as game time.
-            SDL_WaitEventTimeout(nullptr, 250);
-            world.Frame(0);
-            last = SDL_GetPerformanceCounter();
-            continue;
-        }
-        Uint64 start = SDL_GetPerformanceCounter();
-        double dt = std::min(double(start - last) / freq, cap);
-        last = start;
-        world.Frame(float(dt));
-        if (!device.vsync() && minFrame > 0) {
-            double spent = double(SDL_GetPerformanceCounter() - start) / freq;
-            if (spent < minFrame) SDL_Delay(Uint32((minFrame - spent) * 1000.0));
-        }
-    }
-    return 0;
-}
+void SdlDevice::WaitForEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
 }  // namespace plat
