@@ -88,7 +88,8 @@ bool Game::Launch() {
     s.ads = ads_.get();
     s.url = url_.get();
     s.log = &log_;
-    s.cueLog = &cues_;
+    // Only scripts and tests read the cues; a child's game keeps none.
+    if (options_.headless || !options_.script.empty()) s.cueLog = &cues_;
     world_ = std::make_unique<eng::World>(s);
     // Scripted and headless runs are repeatable; a child playing in a window gets a new game each time.
     unsigned long long seed = options_.seed ? *options_.seed

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "engine/cue_log.hpp"
 #include "engine/scene_data.hpp"
 #include "engine/world.hpp"
 #include "platform/clock.hpp"
@@ -50,7 +51,7 @@ public:
     const plat::RecordingUrlOpener* recordedUrls() const { return recordingUrl_; }
     plat::Device& device() { return *device_; }
     plat::HeadlessDevice* headless() { return headless_; }
-    std::vector<std::string>& cues() { return cues_; }
+    eng::CueLog& cues() { return cues_; }
     eng::SceneData& sceneData() { return *sceneData_; }
     const Options& options() const { return options_; }
 
@@ -68,7 +69,7 @@ private:
     plat::SdlDevice* sdl_ = nullptr;
     std::unique_ptr<eng::SceneData> sceneData_;
     std::unique_ptr<eng::World> world_;
-    std::vector<std::string> cues_;
+    eng::CueLog cues_;
     float frameTime_ = 1.0f / 60.0f;
     std::chrono::steady_clock::time_point lastStep_{};
     unsigned long long launches_ = 0;

@@ -1,5 +1,7 @@
 #include "app/main_loop.hpp"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -9,13 +11,37 @@
 
 namespace app {
 
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) { stopSignal = sig; }
+
+// A closed terminal (SIGHUP), Ctrl-C (SIGINT) and a polite kill (SIGTERM) end the game as its window's
+// close button does: the quit hooks run and the store is saved. A second signal while that happens
+// takes the default action, so a stuck quit can still be ended.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
 int RunWindowed(eng::World& world, plat::SdlDevice& device, const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     using Seconds = std::chrono::duration<double>;
     const double cap = options.maxFrameTime > 0 ? double(options.maxFrameTime) : 0.1;
     const Seconds minFrame(options.fpsWithoutVsync > 0 ? 1.0 / options.fpsWithoutVsync : 0.0);
     Clock::time_point last = Clock::now();
+    CatchStopSignals();
     while (!world.quitRequested()) {
+        if (stopSignal) {
+            world.Quit();
+            break;
+        }
         if (device.suspended()) {
             // Nothing to show: wait for the next event, then let a zero-length frame read it
             // (Resume, Quit). Time spent away does not count as game time.

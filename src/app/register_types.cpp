@@ -1,13 +1,17 @@
 #include "app/register_types.hpp"
 
 #include "app/demo_types.hpp"
+#include "arcade/arcade_types.hpp"
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "core/rate.hpp"
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/plaster.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/magic_potion.hpp"
+#include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -38,6 +42,10 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    arcade::RegisterArcadeTypes();
+    games::RegisterMagicPotionTypes();
+    tools::RegisterPlasterTypes();
+    games::RegisterWoundSewingTypes();
 }
 
 }  // namespace app

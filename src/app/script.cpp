@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/game.hpp"
+#include "engine/audio_source.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
 #include "platform/device.hpp"
@@ -123,6 +124,14 @@ bool ParseFloat(const std::string& s, float& out) {
     return *end == 0 && std::isfinite(out);
 }
 
+// Durations are checked against their limits before any rounding, so a limit means what it says.
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty() || Quoted(s)) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return *end == 0 && std::isfinite(out);
+}
+
 bool ParseInt(const std::string& s, long long& out) {
     if (s.empty() || Quoted(s)) return false;
     char* end = nullptr;
@@ -138,6 +147,10 @@ std::string Escape(const std::string& s) {
             o += "\\n";
             continue;
         }
+        if (c == '\r') {
+            o += "\\r";
+            continue;
+        }
         o += c;
     }
     return o;
@@ -148,7 +161,7 @@ std::string Escape(const std::string& s) {
 ScriptRunner::ScriptRunner(Game& game, std::ostream& out, std::ostream& err) : game_(game), out_(out), err_(err) {
     interstitialsAtStart_ = game_.ads().interstitials();
     if (auto* u = game_.recordedUrls()) urlsAtStart_ = u->opened.size();
-    cuesAtStart_ = game_.cues().size();
+    cuesAtStart_ = game_.cues().total();
 }
 
 int ScriptRunner::Fail(int lineNo, const std::string& what) {
@@ -210,8 +223,8 @@ void ScriptRunner::Frames(int n) {
     for (int i = 0; i < n; ++i) game_.Step();
 }
 
-void ScriptRunner::Seconds(float s) {
-    int n = int(std::lround(double(s) / double(game_.frameTime())));
+void ScriptRunner::Seconds(double s) {
+    int n = int(std::lround(s / double(game_.frameTime())));
     Frames(n);
 }
 
@@ -255,6 +268,7 @@ std::string ScriptRunner::Describe(const Object& o) {
     }
     if (auto* img = o.Get<eng::Image>()) s << " fill=" << Num(img->fillAmount);
     if (auto* txt = o.Get<eng::Text>()) s << " text=\"" << Escape(txt->text) << "\"";
+    if (auto* src = o.Get<eng::AudioSource>()) s << " playing=" << (src->IsPlaying() ? 1 : 0);
     if (auto* img = o.Get<eng::Image>()) {
         if (!img->sprite.empty()) s << " sprite=" << img->sprite;
     } else if (auto* sr = o.Get<eng::SpriteRenderer>()) {
@@ -304,8 +318,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
     int rc = 0;
 
     if (cmd == "wait") {
-        float s;
-        if (!ParseFloat(w[1], s) || s < 0) return Bad(lineNo, "wait: bad number of seconds \"" + w[1] + "\"");
+        double s;
+        if (!ParseDouble(w[1], s) || s < 0) return Bad(lineNo, "wait: bad number of seconds \"" + w[1] + "\"");
         if (s > kMaxScriptSeconds)
             return Bad(lineNo, "wait: at most " + Num(kMaxScriptSeconds) + " seconds (a day of game time), got " + w[1]);
         Seconds(s);
@@ -356,12 +370,12 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             goal = ScreenCenter(*o);
             timeArg = 2;
         }
-        float secs = 0.3f;
-        if (w.size() > timeArg && (!ParseFloat(w[timeArg], secs) || secs < 0 || secs > kMaxScriptSeconds))
+        double secs = 0.3;
+        if (w.size() > timeArg && (!ParseDouble(w[timeArg], secs) || secs < 0 || secs > kMaxScriptSeconds))
             return Bad(lineNo, cmd + ": bad number of seconds \"" + w[timeArg] + "\" (0 to " +
                                    Num(kMaxScriptSeconds) + ")");
         if (!held_) return Fail(lineNo, cmd + ": the pointer is not held (press first)");
-        int n = std::max(1, int(std::lround(double(secs) / double(game_.frameTime()))));
+        int n = std::max(1, int(std::lround(secs / double(game_.frameTime()))));
         if (cmd != "dragto") {
             Vec2 from = pointer_;
             for (int i = 1; i <= n; ++i) {
@@ -404,8 +418,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         auto* clock = game_.manualClock();
         if (!clock) return Bad(lineNo, "clock: the device clock is the system's");
         if (w[1][0] == '+') {
-            float s;
-            if (!ParseFloat(w[1].substr(1), s) || s < 0 || s > kMaxClockAdvance)
+            double s;
+            if (!ParseDouble(w[1].substr(1), s) || s < 0 || s > kMaxClockAdvance)
                 return Bad(lineNo, "clock: bad seconds \"" + w[1] + "\" (0 to " + Num(kMaxClockAdvance) + ", a century)");
             clock->Advance(s);
         } else {
@@ -458,7 +472,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "store") {
-        for (auto& [k, v] : game_.store().All()) out_ << k << "=" << plat::StoreValueText(v) << "\n";
+        // Escaped as print escapes text, so that no stored value can pass for an "ok" or a key line.
+        for (auto& [k, v] : game_.store().All()) out_ << Escape(k) << "=" << Escape(plat::StoreValueText(v)) << "\n";
         out_.flush();
         return 0;
     }
@@ -484,6 +499,17 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             if (!o) return rc;
             bool want = what == "active";
             if (o->activeInHierarchy() != want)
+                return Fail(lineNo, "expected \"" + o->path() + "\" " + what + ", saw " + Describe(*o));
+            return 0;
+        }
+        if (what == "playing" || what == "silent") {
+            if ((rc = needArgs(2, 2, "expect playing|silent TARGET"))) return rc;
+            Object* o = Target(w[2], lineNo, rc);
+            if (!o) return rc;
+            auto* src = o->Get<eng::AudioSource>();
+            if (!src) return Fail(lineNo, "\"" + o->path() + "\" has no audio source");
+            bool want = what == "playing";
+            if (src->IsPlaying() != want)
                 return Fail(lineNo, "expected \"" + o->path() + "\" " + what + ", saw " + Describe(*o));
             return 0;
         }
@@ -538,10 +564,9 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
             if ((rc = needArgs(2, 2, "expect played CUE"))) return rc;
             std::string cue = Unquote(w[2]);
             auto& cues = game_.cues();
-            for (size_t i = cuesAtStart_; i < cues.size(); ++i)
-                if (cues[i] == cue) return 0;
+            if (cues.PlayedSince(cue, cuesAtStart_)) return 0;
             std::string seen;
-            for (size_t i = cuesAtStart_; i < cues.size() && i < cuesAtStart_ + 20; ++i) seen += " " + cues[i];
+            for (auto& c : cues.Since(cuesAtStart_, 20)) seen += " " + c;
             return Fail(lineNo, "expected cue " + cue + " to have played, saw:" + (seen.empty() ? " none" : seen));
         }
         if (what == "ads") {

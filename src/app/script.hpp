@@ -2,6 +2,7 @@
 // Exit status: 0 when every expectation held, 1 (with the line and what was seen) when one failed,
 // 2 for a script that cannot be read (an unknown command or a bad argument).
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ private:
     eng::Vec2 ScreenCenter(const eng::Object& o);
     eng::Vec2 CanvasToScreen(eng::Vec2 canvas);
     void Frames(int n);
-    void Seconds(float s);
+    void Seconds(double s);
     void PointerTo(eng::Vec2 p);
     std::string Describe(const eng::Object& o);
 
@@ -53,7 +54,7 @@ private:
     eng::Ref<eng::Object> pressed_;
     int interstitialsAtStart_ = 0;
     size_t urlsAtStart_ = 0;
-    size_t cuesAtStart_ = 0;
+    uint64_t cuesAtStart_ = 0;
 };
 
 // Formats numbers the way scripts print them: up to 4 decimals, no trailing zeros.

@@ -24,10 +24,14 @@ bool IsHospitalUnlocked(const plat::Store& store, int hospital) {
 }
 
 void StoreUnlocksFor(plat::Store& store, int stars) {
-    // A key holding anything but "0" is left alone: it is either unlocked already or not ours.
-    for (int h = kFirstLockedHospital; h <= kLastHospital; ++h)
-        if (stars >= HospitalRequirement(h) && store.GetString(UnlockMarkerKey(h)) == "0")
-            store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
+    // A text other than "0" is left alone: it is either unlocked already or not ours. A number is no
+    // marker at all, so it counts as locked.
+    for (int h = kFirstLockedHospital; h <= kLastHospital; ++h) {
+        if (stars < HospitalRequirement(h)) continue;
+        auto v = store.Read(UnlockMarkerKey(h));
+        const bool locked = v && (!std::holds_alternative<std::string>(*v) || std::get<std::string>(*v) == "0");
+        if (locked) store.SetString(UnlockMarkerKey(h), UnlockMarker(h));
+    }
 }
 
 int HospitalRequirement(int hospital) {

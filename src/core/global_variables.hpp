@@ -4,6 +4,7 @@
 // belongs in the first scene, which is loaded once per launch.
 #pragma once
 #include <array>
+#include <climits>
 #include <string>
 
 #include "core/keys.hpp"
@@ -34,8 +35,10 @@ int HospitalRequirement(int hospital);
 // Unlocked only when the key holds exactly this hospital's marker.
 bool IsHospitalUnlocked(const plat::Store& store, int hospital);
 // Stores the marker of every hospital whose requirement `stars` meets and whose key still holds
-// "0". Does not save.
+// "0" (or a number, which is no marker). Does not save.
 void StoreUnlocksFor(plat::Store& store, int stars);
+// n + 1, staying at the top of int: a count read from a damaged store must not wrap round.
+constexpr int PlusOne(int n) { return n == INT_MAX ? n : n + 1; }
 
 // The shared fields of the game, by the names the game uses.
 struct GameState {

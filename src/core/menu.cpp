@@ -1,6 +1,7 @@
 #include "core/menu.hpp"
 
 #include "core/global_variables.hpp"
+#include "core/grown_ups_gate.hpp"
 #include "core/scene_flow.hpp"
 #include "engine/animation.hpp"
 #include "engine/object.hpp"
@@ -40,6 +41,12 @@ void Menu::SetIsOpen(bool open) {
 
 void Menu::ResetObject() { object().SetActive(false); }
 
+void Menu::NotifyClosing() {
+    // Copied: a listener may add another.
+    auto listeners = closingListeners_;
+    for (auto& fn : listeners) fn();
+}
+
 void Menu::DisableObject(const std::string& name) {
     eng::Object* o = world().Find(name);
     if (o && o->activeSelf()) o->SetActive(false);
@@ -61,6 +68,13 @@ void MenuManager::OnStart() {
     if (Game(world()).lastLoadedLevel != 0) PlayCurtain(world(), "LoadingDepart");
     popupOpened = false;
     popupFullyOpened = false;
+    flagsOwner_ = nullptr;
+}
+
+std::pair<eng::Object*, double> MenuManager::TopShown() const {
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+        if (it->first && it->first->activeInHierarchy()) return {it->first.get(), it->second};
+    return {nullptr, 0};
 }
 
 void MenuManager::ScheduleRatePrompt() {
@@ -76,11 +90,15 @@ void MenuManager::ScheduleRatePrompt() {
             ShowPopUpMenu(ratePopUp.get());
         }
     }
-    if (g.appStartedNumber == 6) store.SetInt(keys::AppStartedNumber, 0);
+    // Any value past five starts the cycle again: a sixth launch left on the splash counts on to 7.
+    if (g.appStartedNumber >= 6) store.SetInt(keys::AppStartedNumber, 0);
 }
 
 void MenuManager::OnFrame() {
-    if (!world().input().backPressed()) return;
+    if (world().input().backPressed()) BackPressed();
+}
+
+void MenuManager::BackPressed() {
     const int scene = world().currentSceneNumber();
     if (scene == kHospitalMapNumber && !popupOpened) {
         world().log().Debug("Back on the hospital map: quitting");
@@ -91,6 +109,11 @@ void MenuManager::OnFrame() {
         CallOnFirst(world(), "LevelManager", "EnableSettingsButton");
     } else if (popupOpened && popupFullyOpened && currentPopUpMenu) {
         ClosePopUpMenu(&currentPopUpMenu->object());
+    } else if (!popupOpened) {
+        // A pop-up shown while the flags stay clear (the rate prompt at start, the gate over it)
+        // closes too, once it has fully opened: no pop-up may leave a child without a way out.
+        auto [top, since] = TopShown();
+        if (top && world().time() - since >= double(kPopupSeconds) - 1e-6) ClosePopUpMenu(top);
     }
 }
 
@@ -113,32 +136,47 @@ void MenuManager::CloseMenu(eng::Object* menu) {
     menu->SetActive(false);
 }
 
-void MenuManager::ShowPopUpMenu(eng::Object* popup) {
-    if (!popup) return;
-    auto open = [&] {
-        popup->SetActive(true);
-        currentPopUpMenu = popup->Get<Menu>();
-        if (currentPopUpMenu) currentPopUpMenu->SetIsOpen(true);
-        if (auto* s = Sounds(world())) s->PlayPopupArriveSound();
-    };
-    if (!popupOpened && !popupFullyOpened) {
-        popupOpened = true;
-        open();
-        StartSequence("WaitUntilOpen", WaitUntilOpen());
-    }
-    // The message pop-up opens over whatever else is up.
-    if (popup->name() == "PopUpMessage") open();
+void MenuManager::Open(eng::Object* popup) {
+    popup->SetActive(true);
+    currentPopUpMenu = popup->Get<Menu>();
+    if (currentPopUpMenu) currentPopUpMenu->SetIsOpen(true);
+    if (auto* s = Sounds(world())) s->PlayPopupArriveSound();
+    std::erase_if(shown_, [&](auto& e) { return !e.first || e.first.get() == popup; });
+    shown_.emplace_back(popup, world().time());
 }
 
-eng::Sequence MenuManager::WaitUntilOpen() {
+void MenuManager::ShowPopUpMenu(eng::Object* popup) {
+    if (!popup) return;
+    if (!popupOpened && !popupFullyOpened) {
+        popupOpened = true;
+        flagsOwner_ = popup;
+        Open(popup);
+        StartSequence("WaitUntilOpen", WaitUntilOpen(popup));
+    }
+    // The message pop-up opens over whatever else is up.
+    if (popup->name() == "PopUpMessage") Open(popup);
+}
+
+void MenuManager::ShowPopUpOnTop(eng::Object* popup) {
+    if (popup) Open(popup);
+}
+
+eng::Sequence MenuManager::WaitUntilOpen(eng::Ref<eng::Object> popup) {
     co_await eng::Wait(kPopupSeconds);
-    if (popupOpened) popupFullyOpened = true;
+    // Only the pop-up that set the flags marks them: the rate prompt's own wait must not mark a
+    // pop-up opened over it a moment later.
+    if (popupOpened && popup && flagsOwner_.get() == popup.get()) popupFullyOpened = true;
 }
 
 void MenuManager::ClosePopUpMenu(eng::Object* popup) {
     world().log().Debug("ClosePopUpMenu");
     if (!popup) return;
-    StartSequence("HidePopUp" + std::to_string(++hides_), HidePopUp(popup));
+    // A second close (back pressed twice, a second tap) would later hide whatever opens next.
+    const std::string name = "HidePopUp " + popup->path();
+    if (IsSequenceRunning(name)) return;
+    std::erase_if(shown_, [&](auto& e) { return !e.first || e.first.get() == popup; });
+    StartSequence(name, HidePopUp(popup));
+    if (Menu* m = popup->Get<Menu>()) m->NotifyClosing();
 }
 
 eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
@@ -147,8 +185,15 @@ eng::Sequence MenuManager::HidePopUp(eng::Ref<eng::Object> popup) {
         if (Menu* m = popup->Get<Menu>()) m->SetIsOpen(false);
     co_await eng::Wait(kPopupSeconds);
     if (popup) world().log().Debug(popup->name());
-    popupOpened = false;
-    popupFullyOpened = false;
+    // The flags belong to the pop-up that set them: the rate prompt, opened with the flags left
+    // clear, may close under a pop-up opened after it, and the message pop-up over another.
+    if (flagsOwner_.get() == popup.get()) {
+        popupOpened = false;
+        popupFullyOpened = false;
+        flagsOwner_ = nullptr;
+    }
+    if (currentPopUpMenu && popup && &currentPopUpMenu->object() == popup.get() && flagsOwner_)
+        currentPopUpMenu = flagsOwner_->Get<Menu>();
     if (world().currentSceneName() == "HospitalSelect") SetBackButtonInteractable(world(), true);
     if (popup) popup->SetActive(false);
 }
@@ -265,6 +310,7 @@ void SceneObjectEvents::PLayLoadingTextJumpSound() {
 
 void RegisterMenuTypes() {
     RegisterRateTypes();
+    RegisterGrownUpsGateTypes();
     auto& r = eng::Registry::Global();
     r.Add<Menu>("Menu")
         .Op("ResetObject", &Menu::ResetObject)
@@ -289,6 +335,7 @@ void RegisterMenuTypes() {
         .Op("DisableObject", &MenuManager::DisableObject)
         .Op("LoadScene", &MenuManager::LoadScene)
         .Op("LoadSceneAsync", &MenuManager::LoadSceneAsync)
+        .Op("BackPressed", &MenuManager::BackPressed)
         .Check(&MenuManager::Check);
     r.Add<ButtonEvents>("ButtonEvents").Op("PlayButtonSound", &ButtonEvents::PlayButtonSound);
     r.Add<SceneObjectEvents>("SceneObjectEvents")

@@ -2,7 +2,9 @@
 // "IsOpen"; the scene's one MenuManager (on "Canvas") switches screens, opens and closes pop-ups one
 // at a time (1.2 s each way), owns the back key, asks for the banner and schedules the rate prompt.
 #pragma once
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -24,8 +26,14 @@ public:
     void OnCreate() override;
     std::vector<std::string> Check() const;
 
+    // Runs when the manager starts closing this pop-up, however the close was asked for (a button,
+    // the back key, code): a pop-up closed without its own answer can still count as answered.
+    void AddClosingListener(std::function<void()> fn) { closingListeners_.push_back(std::move(fn)); }
+    void NotifyClosing();
+
 private:
     eng::Ref<eng::Animator> animator_;
+    std::vector<std::function<void()>> closingListeners_;
 };
 
 class MenuManager : public eng::Component {
@@ -44,10 +52,16 @@ public:
 
     void OnStart() override;
     void OnFrame() override;
+    // What the device back key does in this scene; on-screen back buttons call it too, for
+    // devices without the key.
+    void BackPressed();
 
     void ShowMenu(eng::Object* menu);
     void CloseMenu(eng::Object* menu);
     void ShowPopUpMenu(eng::Object* popup);
+    // Opens a pop-up over whatever is up, as the message pop-up opens, leaving the two flags to the
+    // pop-up below (the grown-ups' gate opens this way over the pop-up that asked for it).
+    void ShowPopUpOnTop(eng::Object* popup);
     void ClosePopUpMenu(eng::Object* popup);
     void ShowPopUpMessage(const std::string& title, const std::string& text);
     void ShowPopUpMessageTitleText(const std::string& title);
@@ -64,12 +78,19 @@ public:
     std::vector<std::string> Check() const;
 
 private:
-    eng::Sequence WaitUntilOpen();
+    eng::Sequence WaitUntilOpen(eng::Ref<eng::Object> popup);
+    void Open(eng::Object* popup);
+    // The topmost pop-up still shown and not closing, and when it was shown.
+    std::pair<eng::Object*, double> TopShown() const;
     eng::Sequence HidePopUp(eng::Ref<eng::Object> popup);
     void ScheduleRatePrompt();
     void SetLabel(const char* path, const std::string& text);
     void LoadByName(const std::string& levelName, bool async);
-    int hides_ = 0;
+    // The pop-up that set popupOpened, while it is open.
+    eng::Ref<eng::Object> flagsOwner_;
+    // Every pop-up shown, in order, until its hide starts, with the time it was shown: the back
+    // key closes one shown while the flags stay clear (the rate prompt at start) once it is fully open.
+    std::vector<std::pair<eng::Ref<eng::Object>, double>> shown_;
 };
 
 // Button sounds, bound to buttons' clicks.

@@ -1,6 +1,7 @@
 #include "core/rate.hpp"
 
 #include "core/global_variables.hpp"
+#include "core/grown_ups_gate.hpp"
 #include "core/menu.hpp"
 #include "engine/animation.hpp"
 #include "engine/object.hpp"
@@ -19,6 +20,16 @@ std::string StarPath(int i) {
     return "PopUpRate//AnimationHolder/Body/ContentHolder/StarsHolder/StarBG" + n + "/Star" + n;
 }
 }  // namespace
+
+void Rate::OnCreate() {
+    // Closed without a star (close button, back key) counts as "no, thanks".
+    if (auto* menu = object().Get<Menu>())
+        menu->AddClosingListener([this] {
+            if (rateClicked) return;
+            rateClicked = true;
+            Answered();
+        });
+}
 
 void Rate::OnStart() {
     const std::string& stored = Game(world()).applicationID;
@@ -51,13 +62,26 @@ eng::Sequence Rate::ActivateStars(int number) {
     for (int i = 1; i <= number; ++i)
         if (eng::Object* s = Star(i))
             if (auto* img = s->Get<eng::Image>()) img->SetEnabled(true);
-    if (number >= 4) world().url().Open(rateURL);
+    if (number >= 4) {
+        // The store page leaves the game: a grown-up opens it, or nobody does.
+        gateDone_ = false;
+        eng::Ref<Rate> self(this);
+        if (AskGrownUpsToOpen(world(), rateURL, [self] {
+                if (Rate* r = self.get()) r->gateDone_ = true;
+            })) {
+            while (!gateDone_) co_await eng::NextFrame();
+            CloseThisPopUp();
+            co_return;
+        }
+    }
     co_await eng::Wait(0.5f);
     CloseThisPopUp();
-    if (number >= 4) co_await eng::Wait(0.5f);
 }
 
 void Rate::NoThanks() {
+    // An answered prompt takes no further input: its stars stay live while it closes.
+    if (rateClicked) return;
+    rateClicked = true;
     Answered();
     CloseThisPopUp();
 }
@@ -79,6 +103,8 @@ std::vector<std::string> Rate::Check() const {
         eng::Object* s = world().Find(StarPath(i));
         if (!s || !s->Get<eng::Image>()) out.push_back("no star image at \"" + StarPath(i) + "\"");
     }
+    if (!world().FindFirst<GrownUpsGate>())
+        out.push_back("the store page needs the grown-ups' gate in this scene (templates/grown_ups_gate.json)");
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The rate prompt of the main menu: lights the chosen stars, sends four- and five-star ratings to
-// the store page, remembers that the player answered, and closes itself.
+// the store page through the grown-ups' gate, remembers that the player answered, and closes itself.
+// However it closes (its close button, the back key, the decline button), it counts as answered.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ class Rate : public eng::Component {
 public:
     std::string rateURL;
 
+    void OnCreate() override;
     void OnStart() override;
     void RateClicked(int number);
     void NoThanks();
@@ -26,6 +28,7 @@ private:
     void CloseThisPopUp();
     eng::Object* Star(int i) const;
     bool rateClicked = false;
+    bool gateDone_ = false;
 };
 
 void RegisterRateTypes();

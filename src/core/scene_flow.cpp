@@ -42,7 +42,7 @@ void SplashScene::OnStart() {
     sceneToLoad = "MainScene";
     if (eng::Object* bar = world().Find("ProgressBar")) progressBar = bar->Get<eng::Image>();
     plat::Store& store = world().store();
-    appStartedNumber = store.Has(keys::AppStartedNumber) ? store.GetInt(keys::AppStartedNumber) + 1 : 1;
+    appStartedNumber = store.Has(keys::AppStartedNumber) ? PlusOne(store.GetInt(keys::AppStartedNumber)) : 1;
     store.SetInt(keys::AppStartedNumber, appStartedNumber);
     StartSequence("Fill", Fill());
 }

@@ -269,15 +269,14 @@ Affine Object::parentToWorld() const {
     return p ? p->localToWorld() : Affine{};
 }
 
+void Object::Changed() const { world_->TransformsChanged(); }
+
 Affine Object::localToWorld() const {
-    const unsigned long long epoch = world_->frozenEpoch();
-    if (epoch && worldEpoch_ == epoch) return world_cache_;
-    Affine m = parentToWorld() * localMatrix();
-    if (epoch) {
-        world_cache_ = m;
-        worldEpoch_ = epoch;
-    }
-    return m;
+    const unsigned long long v = world_->transformVersion();
+    if (worldEpoch_ == v) return world_cache_;
+    world_cache_ = parentToWorld() * localMatrix();
+    worldEpoch_ = v;
+    return world_cache_;
 }
 
 Vec2 Object::parentRectSize() const {
@@ -312,6 +311,7 @@ void Object::SetLocalPosition(Vec3 p) {
         Vec2 cur = RectLocalXY();
         rect_->anchoredPosition = rect_->anchoredPosition + (Vec2{p.x, p.y} - cur);
     }
+    Changed();
 }
 
 Vec3 Object::position() const { return parentToWorld().apply(localPosition()); }
@@ -327,6 +327,7 @@ float Object::rotation() const {
 void Object::SetRotation(float worldDeg) {
     const Object* p = parent();
     localRotation_ = worldDeg - (p ? p->rotation() : 0.0f);
+    Changed();
 }
 
 Vec3 Object::lossyScale() const {
@@ -340,6 +341,7 @@ Vec3 Object::lossyScale() const {
 
 void Object::EnableRect() {
     if (!rect_) rect_ = std::make_unique<RectTransform>();
+    Changed();
 }
 
 RectTransform& Object::rect() {
@@ -349,16 +351,13 @@ RectTransform& Object::rect() {
 
 Vec2 Object::rectSize() const {
     if (!rect_) return {0, 0};
-    const unsigned long long epoch = world_->frozenEpoch();
-    if (epoch && sizeEpoch_ == epoch) return size_cache_;
+    const unsigned long long v = world_->transformVersion();
+    if (sizeEpoch_ == v) return size_cache_;
     Vec2 ps = parentRectSize();
-    Vec2 size{(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
-              (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
-    if (epoch) {
-        size_cache_ = size;
-        sizeEpoch_ = epoch;
-    }
-    return size;
+    size_cache_ = {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
+                   (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+    sizeEpoch_ = v;
+    return size_cache_;
 }
 
 Rect Object::localRect() const {

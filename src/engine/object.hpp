@@ -79,9 +79,15 @@ public:
     Vec3 localPosition() const;
     void SetLocalPosition(Vec3 p);
     float localRotation() const { return localRotation_; }  // degrees about z, counter-clockwise
-    void SetLocalRotation(float deg) { localRotation_ = deg; }
+    void SetLocalRotation(float deg) {
+        localRotation_ = deg;
+        Changed();
+    }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        Changed();
+    }
     Vec3 position() const;
     void SetPosition(Vec3 world);
     float rotation() const;  // world rotation about z
@@ -93,7 +99,9 @@ public:
     // User-interface rectangle.
     bool hasRect() const { return rect_ != nullptr; }
     void EnableRect();
-    RectTransform& rect();  // enables the rectangle if needed
+    // Enables the rectangle if needed. Counts as a change: write through the reference at once,
+    // and read no laid-out value of this object between taking it and writing.
+    RectTransform& rect();
     const RectTransform* rectOrNull() const { return rect_.get(); }
     Vec2 rectSize() const;          // laid-out size in parent units
     Rect localRect() const;         // in own local space, relative to the pivot
@@ -148,6 +156,7 @@ public:
 private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
+    void Changed() const;
     void ActivateComponents(bool on);
     Affine parentToWorld() const;
     Vec2 parentRectSize() const;
@@ -170,7 +179,7 @@ private:
     Vec3 localScale_{1, 1, 1};
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
-    // Filled only while the world has frozen transforms (see World::FreezeTransforms).
+    // Valid while the world's transform version is the one noted (see World::TransformsChanged).
     mutable unsigned long long worldEpoch_ = 0, sizeEpoch_ = 0;
     mutable Affine world_cache_{};
     mutable Vec2 size_cache_{};

@@ -378,16 +378,26 @@ void World::ComponentGoing(Component& c) {
 
 // ---------------------------------------------------------------- trigger contacts
 
+// Areas are kept sorted by id, the order contacts are found and reported in.
+std::vector<TriggerArea*>::iterator World::AreaSlot(const TriggerArea* a) {
+    return std::lower_bound(areas_.begin(), areas_.end(), a->id_, [](const TriggerArea* x, unsigned long long id) { return x->id_ < id; });
+}
+
+bool World::AreaRegistered(const TriggerArea* a) const {
+    auto it = const_cast<World*>(this)->AreaSlot(a);
+    return a->id_ != 0 && it != areas_.end() && *it == a;
+}
+
 void World::RegisterArea(TriggerArea* a) {
-    static unsigned long long nextId = 1;
-    if (std::find(areas_.begin(), areas_.end(), a) != areas_.end()) return;
-    if (a->id_ == 0) a->id_ = nextId++;
-    areas_.push_back(a);
+    if (a->id_ == 0) a->id_ = nextAreaId_++;
+    auto it = AreaSlot(a);
+    if (it != areas_.end() && *it == a) return;
+    areas_.insert(it, a);
 }
 
 void World::UnregisterArea(TriggerArea* a) {
-    auto it = std::find(areas_.begin(), areas_.end(), a);
-    if (it == areas_.end()) return;
+    if (!AreaRegistered(a)) return;
+    auto it = AreaSlot(a);
     areas_.erase(it);
     std::vector<Contact> ended;
     for (auto c = contacts_.begin(); c != contacts_.end();) {
@@ -423,15 +433,21 @@ void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
     }
 }
 
-void World::FindContacts() {
-    std::vector<TriggerArea*> areas = areas_;
-    std::sort(areas.begin(), areas.end(), [](auto* x, auto* y) { return x->id_ < y->id_; });
+struct World::ContactScratch {
     std::vector<TriggerArea::Shape> shapes;
-    std::vector<Rect> boxes;  // world bounds, to skip pairs that are far apart
-    shapes.reserve(areas.size());
-    boxes.reserve(areas.size());
-    // Areas under one parent share its matrix and layout; nothing moves while shapes are taken.
-    FreezeTransforms(true);
+    std::vector<Rect> boxes;
+    std::vector<Contact> now, old;
+};
+
+void World::FindContacts() {
+    if (!scratch_) scratch_ = std::make_unique<ContactScratch>();
+    // Nothing below calls a component until the contacts are delivered, so the registered areas
+    // can be read in place; the buffers are kept from step to step.
+    const std::vector<TriggerArea*>& areas = areas_;
+    std::vector<TriggerArea::Shape>& shapes = scratch_->shapes;
+    std::vector<Rect>& boxes = scratch_->boxes;  // world bounds, to skip pairs that are far apart
+    shapes.clear();
+    boxes.clear();
     for (auto* a : areas) {
         const auto& sh = shapes.emplace_back(a->WorldShape());
         Vec2 e = sh.kind == AreaShape::Circle
@@ -440,8 +456,8 @@ void World::FindContacts() {
                             std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
         boxes.push_back({sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y});
     }
-    FreezeTransforms(false);
-    std::vector<Contact> now;
+    std::vector<Contact>& now = scratch_->now;
+    now.clear();
     for (size_t i = 0; i < areas.size(); ++i)
         for (size_t j = i + 1; j < areas.size(); ++j) {
             const Rect &p = boxes[i], &q = boxes[j];
@@ -454,10 +470,11 @@ void World::FindContacts() {
         return x.a->id_ != y.a->id_ ? x.a->id_ < y.a->id_ : x.b->id_ < y.b->id_;
     };
     std::sort(now.begin(), now.end(), less);
-    std::vector<Contact> old = std::move(contacts_);
+    std::vector<Contact>& old = scratch_->old;
+    old.swap(contacts_);
     contacts_ = now;
     auto in = [&](const std::vector<Contact>& v, const Contact& c) { return std::binary_search(v.begin(), v.end(), c, less); };
-    auto registered = [&](TriggerArea* a) { return std::find(areas_.begin(), areas_.end(), a) != areas_.end(); };
+    auto registered = [&](TriggerArea* a) { return AreaRegistered(a); };
     // Ends first, then new contacts, then the ones that continue. An area unregistered meanwhile has
     // already reported its ends and left contacts_.
     for (auto& c : old) {
@@ -818,6 +835,7 @@ void World::LayoutCanvases() {
         o->localRotation_ = 0;
         o->localScale_ = {unit, unit, 1};
     }
+    TransformsChanged();
 }
 
 // ---------------------------------------------------------------- scenes

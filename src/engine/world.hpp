@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/cue_log.hpp"
 #include "engine/input.hpp"
 #include "engine/object.hpp"
 #include "engine/random.hpp"
@@ -59,8 +60,8 @@ struct Services {
     plat::Ads* ads = nullptr;
     plat::UrlOpener* url = nullptr;
     plat::Log* log = nullptr;
-    // Sound cues played, by method name, for scripted checks; may be null.
-    std::vector<std::string>* cueLog = nullptr;
+    // Sound cues played, by method name, for scripted checks; null when nothing reads them.
+    CueLog* cueLog = nullptr;
 };
 
 struct SceneEntry {
@@ -229,16 +230,17 @@ public:
     // --- internals used by components
     void RegisterArea(TriggerArea* a);
     void UnregisterArea(TriggerArea* a);  // ends its contacts at once
-    void StructureChanged() { orderDirty_ = true; }
+    void StructureChanged() {
+        orderDirty_ = true;
+        ++transformVersion_;
+    }
     // A component was enabled or disabled, or an object went active or inactive.
     void HooksChanged() const { hookCompsDirty_ = true; }
-    // While frozen, no transform or rectangle changes, so objects may keep their world matrix and
-    // laid-out size from the first time they are asked; each freeze starts with fresh values.
-    void FreezeTransforms(bool on) {
-        transformsFrozen_ = on;
-        if (on) ++transformEpoch_;
-    }
-    unsigned long long frozenEpoch() const { return transformsFrozen_ ? transformEpoch_ : 0; }
+    // Every change of any object's transform, rectangle or parent moves this on, so objects keep
+    // their world matrix and laid-out size until the next change anywhere (one counter for the
+    // whole world: a change far up a chain needs no walk down it).
+    void TransformsChanged() { ++transformVersion_; }
+    unsigned long long transformVersion() const { return transformVersion_; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
     void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
@@ -288,6 +290,8 @@ private:
     void ReadDeviceEvents();
     void PhysicsStep();
     void FindContacts();
+    std::vector<TriggerArea*>::iterator AreaSlot(const TriggerArea* a);
+    bool AreaRegistered(const TriggerArea* a) const;
     void DispatchPointer();
     void RunStarts();
     void ResumeSequences(WakeKind kind);
@@ -334,8 +338,7 @@ private:
     // turns out not to override the hook.
     std::vector<Component*> hookComps_[4];
     mutable bool hookCompsDirty_ = true;
-    bool transformsFrozen_ = false;
-    unsigned long long transformEpoch_ = 0;
+    unsigned long long transformVersion_ = 1;
     mutable std::vector<Camera*> cameras_;
     mutable std::vector<Object*> canvasRoots_;
     std::vector<Component*> startQueue_;
@@ -346,8 +349,11 @@ private:
     std::vector<PendingCall> calls_;
     unsigned long long nextCallSeq_ = 1;
 
-    std::vector<TriggerArea*> areas_;
+    std::vector<TriggerArea*> areas_;  // sorted by id
+    unsigned long long nextAreaId_ = 1;
     std::vector<Contact> contacts_;
+    struct ContactScratch;  // buffers of the contact search, kept from step to step
+    std::unique_ptr<ContactScratch> scratch_;
 
     // pointer
     struct PointerState {

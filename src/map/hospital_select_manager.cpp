@@ -34,6 +34,11 @@ constexpr eng::Ref<eng::Object> Self::*kLockHolders[] = {
 bool Locked(int hospital) { return hospital >= core::kFirstLockedHospital && hospital <= core::kLastHospital; }
 size_t Slot(int hospital) { return size_t(hospital - core::kFirstLockedHospital); }
 
+void LetPointerThrough(eng::Object& o) {
+    for (eng::Image* img : o.GetAll<eng::Image>()) img->SetRaycastTarget(false);
+    for (eng::Object* c : o.children()) LetPointerThrough(*c);
+}
+
 // The played flag counts as shown for any non-zero value.
 constexpr int kAnimationPlayed = 7;
 
@@ -84,6 +89,8 @@ eng::Sequence Self::UnlockHolspitalAnimationCoroutine(int hospital) {
     eng::Object* lock = LockHolder(hospital);
     if (eng::Object* overlay = lock ? lock->child(0) : nullptr)
         if (auto* a = overlay->Get<eng::Animator>()) a->Play("Unlock", 0, 0);
+    // The lock fades away but stays in place; from now on taps go through it to the card.
+    if (lock) LetPointerThrough(*lock);
     store.SetInt(core::UnlockAnimationKey(hospital), kAnimationPlayed);
     if (auto* s = sound::SoundManager::Instance(world())) s->PlayUnlockHospitalSound();
     co_await eng::Wait(0.5f);

@@ -20,8 +20,10 @@ using Self = ScrollRectSnapController;
 
 // Sets an object's laid-out size, whatever its anchors stretch.
 void SetRectSize(eng::Object& o, eng::Vec2 size) {
+    o.EnableRect();
+    const eng::Vec2 grow = size - o.rectSize();
     eng::RectTransform& r = o.rect();
-    r.sizeDelta = r.sizeDelta + (size - o.rectSize());
+    r.sizeDelta = r.sizeDelta + grow;
 }
 
 eng::Vec2 Along(bool horizontal, float along, float across) {

@@ -160,6 +160,7 @@ SilentAudio::SilentAudio(Log& log, std::vector<std::string> soundDirs) : catalog
 int SilentAudio::Play(const std::string& clip, float volume, bool loop) {
     float len = catalog_.Length(clip);
     if (catalog_.File(clip).empty() || len <= 0) return 0;
+    if (played_.size() == kPlayedKept) played_.pop_front();
     played_.push_back(clip);
     int id = nextVoice_;
     nextVoice_ = nextVoice_ == INT32_MAX ? 1 : nextVoice_ + 1;

@@ -6,6 +6,7 @@
 // reported once, by name, and then plays as silence: Play returns 0 (no voice).
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,8 +81,9 @@ public:
     // State for tests and the script runner.
     std::optional<float> VoiceVolume(int voice) const;
     std::optional<bool> VoiceLoops(int voice) const;
-    // Every clip started, in order.
-    const std::vector<std::string>& played() const { return played_; }
+    // The latest clips started (at most kPlayedKept), oldest first; a long run keeps no more.
+    static constexpr size_t kPlayedKept = 64;
+    std::vector<std::string> played() const { return {played_.begin(), played_.end()}; }
     double now() const { return now_; }
 
 private:
@@ -94,7 +96,7 @@ private:
     };
     ClipCatalog catalog_;
     std::map<int, Voice> voices_;
-    std::vector<std::string> played_;
+    std::deque<std::string> played_;
     double now_ = 0;
     int nextVoice_ = 1;
 };

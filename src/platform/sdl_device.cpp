@@ -118,6 +118,8 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The game loop handles the stop signals itself (all of them, so that each saves).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     std::unique_ptr<SdlDevice> d(new SdlDevice(log));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

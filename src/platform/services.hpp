@@ -55,7 +55,8 @@ public:
     std::vector<std::string> opened;
 };
 
-// An https:// or market:// address with no spaces, quotes or control characters.
+// An https:// or market:// address with a host, made only of the characters RFC 3986 allows less
+// those a shell reads as its own (! $ & ' ( ) * ;); percent escapes are well formed.
 bool IsSafeUrl(const std::string& url);
 
 }  // namespace plat

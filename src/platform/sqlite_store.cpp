@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
@@ -38,43 +42,64 @@ struct Stmt {
 
 std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
-bool Exec(sqlite3* db, const char* sql, std::string& why) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
-    why = msg ? msg : ErrorText(db);
-    sqlite3_free(msg);
-    return false;
-}
-
 std::string ColumnText(sqlite3_stmt* st, int col) {
     auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
     return p ? std::string(p, size_t(sqlite3_column_bytes(st, col))) : std::string();
 }
 
-bool QuickCheck(sqlite3* db, std::string& why) {
+// Why a file could not be opened as the store. Damage is in the file itself (it is not a database,
+// it is corrupt, or it does not hold the store's table) and moves the file aside; anything else
+// (locked, disk full, I/O, permission, memory, a symbolic link) passes or is someone else's doing,
+// so the file is left exactly as it is.
+struct Problem {
+    std::string why;
+    bool damage = false;
+};
+
+bool IsDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+void FromDb(sqlite3* db, Problem& p) {
+    p.why = ErrorText(db);
+    p.damage = db && IsDamageCode(sqlite3_extended_errcode(db));
+}
+
+void Damage(Problem& p, std::string why) {
+    p.why = std::move(why);
+    p.damage = true;
+}
+
+bool Exec(sqlite3* db, const char* sql, Problem& p) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    FromDb(db, p);
+    return false;
+}
+
+bool QuickCheck(sqlite3* db, Problem& p) {
     Stmt st;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st.s, nullptr) != SQLITE_OK) {
-        why = ErrorText(db);
+        FromDb(db, p);
         return false;
     }
-    int rc = sqlite3_step(st.s);
-    if (rc != SQLITE_ROW) {
-        why = ErrorText(db);
+    if (sqlite3_step(st.s) != SQLITE_ROW) {
+        FromDb(db, p);
         return false;
     }
     std::string first = ColumnText(st.s, 0);
     if (first != "ok") {
-        why = "integrity check: " + first;
+        Damage(p, "integrity check: " + first);
         return false;
     }
     return true;
 }
 
 // True when the file holds the store table as this game writes it; `empty` when it holds nothing yet.
-bool CheckSchema(sqlite3* db, bool& empty, std::string& why) {
+bool CheckSchema(sqlite3* db, bool& empty, Problem& p) {
     Stmt st;
     if (sqlite3_prepare_v2(db, "SELECT name, type, sql FROM sqlite_schema", -1, &st.s, nullptr) != SQLITE_OK) {
-        why = ErrorText(db);
+        FromDb(db, p);
         return false;
     }
     int objects = 0;
@@ -84,95 +109,170 @@ bool CheckSchema(sqlite3* db, bool& empty, std::string& why) {
         ++objects;
         if (ColumnText(st.s, 0) != "store") continue;
         if (ColumnText(st.s, 1) != "table" || ColumnText(st.s, 2) != kSchema) {
-            why = "the store table has an unexpected layout";
+            Damage(p, "the store table has an unexpected layout");
             return false;
         }
         found = true;
     }
     if (rc != SQLITE_DONE) {
-        why = ErrorText(db);
+        FromDb(db, p);
         return false;
     }
     empty = objects == 0;
     if (!empty && !found) {
-        why = "no store table";
+        Damage(p, "no store table");
         return false;
     }
     return true;
 }
 
-bool LoadRows(sqlite3* db, std::map<std::string, StoreValue>& out, std::string& why) {
+struct ValueFree {
+    void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+};
+
+// A row the game cannot read as one of its three types. Its key, as stored, finds it again.
+struct BadRow {
+    std::string what;
+    std::unique_ptr<sqlite3_value, ValueFree> key;
+};
+
+const char* TypeName(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "integer";
+        case SQLITE_FLOAT: return "real";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "blob";
+        default: return "null";
+    }
+}
+
+// Reads every row. A row of a type the game does not know does not spoil the others: it is left
+// out of `out` and listed in `bad`.
+bool LoadRows(sqlite3* db, std::map<std::string, StoreValue>& out, std::vector<BadRow>& bad, Problem& p) {
     Stmt st;
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM store", -1, &st.s, nullptr) != SQLITE_OK) {
-        why = ErrorText(db);
+        FromDb(db, p);
         return false;
     }
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        auto keep = [&](std::string what) {
+            bad.push_back({std::move(what), std::unique_ptr<sqlite3_value, ValueFree>(
+                                                sqlite3_value_dup(sqlite3_column_value(st.s, 0)))});
+        };
         if (sqlite3_column_type(st.s, 0) != SQLITE_TEXT) {
-            why = "a key that is not text";
-            return false;
+            keep(std::string("a key that is not text (") + TypeName(sqlite3_column_type(st.s, 0)) + ")");
+            continue;
         }
         std::string key = ColumnText(st.s, 0);
-        switch (sqlite3_column_type(st.s, 1)) {
+        switch (int type = sqlite3_column_type(st.s, 1)) {
             case SQLITE_INTEGER: {
                 sqlite3_int64 v = sqlite3_column_int64(st.s, 1);
-                if (v < INT_MIN || v > INT_MAX) {
-                    why = "key \"" + key + "\" holds an integer out of range";
-                    return false;
-                }
-                out[key] = int(v);
+                if (v < INT_MIN || v > INT_MAX)
+                    keep("key \"" + key + "\" holds an integer out of range (" + std::to_string(v) + ")");
+                else
+                    out[key] = int(v);
                 break;
             }
-            case SQLITE_FLOAT: out[key] = float(sqlite3_column_double(st.s, 1)); break;
+            case SQLITE_FLOAT: {
+                float f = float(sqlite3_column_double(st.s, 1));
+                if (!std::isfinite(f))
+                    keep("key \"" + key + "\" holds a number out of range");
+                else
+                    out[key] = f;
+                break;
+            }
             case SQLITE_TEXT: out[key] = ColumnText(st.s, 1); break;
-            default: why = "key \"" + key + "\" holds a value of unknown type"; return false;
+            default: keep("key \"" + key + "\" holds a value of unknown type (" + TypeName(type) + ")"); break;
         }
     }
     if (rc != SQLITE_DONE) {
-        why = ErrorText(db);
+        FromDb(db, p);
         return false;
     }
     return true;
 }
 
-enum class Opened { Ok, Damaged, ReadOnly };
+enum class Mode {
+    Write,      // the owner's connection: set up for saving, the table made when new
+    Read,       // a look at the file, as another connection would
+    Immutable,  // the main file alone, without locks or the write-ahead log's index: for a file that
+                // is locked, or in a directory where nothing can be created (a full disk, read-only)
+};
 
-// Opens the file and reads every value. A writable file is set up for saving (and given its table
-// when new). On anything but Ok the connection is closed and `why` says what was wrong.
-Opened OpenAndLoad(const std::string& path, bool writable, sqlite3*& out, std::map<std::string, StoreValue>& values,
-                   std::string& why) {
+// A SQLite file name for an absolute or relative path with nothing in it read as URI syntax.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Makes an empty file only this user can read, so that SQLite (which gives its journal files the
+// mode of the database) never makes a world-readable one. Never follows a symbolic link; an existing
+// file or link is left alone.
+void CreatePrivateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+// Opens the file and reads every value. On failure the connection is closed and `p` says why.
+bool OpenAndLoad(const std::string& path, Mode mode, sqlite3*& out, std::map<std::string, StoreValue>& values,
+                 std::vector<BadRow>& bad, Problem& p) {
     out = nullptr;
     values.clear();
-    sqlite3* db = nullptr;
-    int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        why = ErrorText(db);
-        sqlite3_close(db);
-        return Opened::Damaged;
+    bad.clear();
+    p = {};
+    int flags = SQLITE_OPEN_NOFOLLOW;
+    std::string name = path;
+    if (mode == Mode::Write) {
+        CreatePrivateFile(path);
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
     }
-    auto fail = [&](Opened kind) {
+    if (mode == Mode::Immutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = ImmutableUri(path);
+    }
+    sqlite3* db = nullptr;
+    if (int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
+        p.why = sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK
+                    ? "it is a symbolic link, which the game does not follow"
+                    : ErrorText(db);
+        p.damage = IsDamageCode(rc);
         sqlite3_close(db);
-        return kind;
+        return false;
+    }
+    auto fail = [&] {
+        sqlite3_close(db);
+        return false;
     };
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyMs);
-    if (writable && sqlite3_db_readonly(db, "main") == 1) {
-        why = "the file cannot be written";
-        return fail(Opened::ReadOnly);
+    if (mode == Mode::Write && sqlite3_db_readonly(db, "main") == 1) {
+        p.why = "the file cannot be written";
+        return fail();
     }
     bool empty = false;
-    if (!QuickCheck(db, why) || !CheckSchema(db, empty, why)) return fail(Opened::Damaged);
-    if (writable) {
+    if (!QuickCheck(db, p) || !CheckSchema(db, empty, p)) return fail();
+    if (mode == Mode::Write) {
         // WAL with a full sync: one commit is one durable append, and a torn append is ignored on
         // the next open.
-        if (!Exec(db, "PRAGMA journal_mode=WAL", why) || !Exec(db, "PRAGMA synchronous=FULL", why))
-            return fail(Opened::Damaged);
-        if (empty && !Exec(db, kSchema, why)) return fail(Opened::Damaged);
+        if (!Exec(db, "PRAGMA journal_mode=WAL", p) || !Exec(db, "PRAGMA synchronous=FULL", p)) return fail();
+        if (empty && !Exec(db, kSchema, p)) return fail();
     }
-    if (!empty && !LoadRows(db, values, why)) return fail(Opened::Damaged);
+    if (!empty && !LoadRows(db, values, bad, p)) return fail();
     out = db;
-    return Opened::Ok;
+    return true;
 }
 
 std::string Stamp() {
@@ -182,39 +282,114 @@ std::string Stamp() {
     return buf;
 }
 
-// Renames the damaged file (and the journal files that belong to it, so they are not replayed into
-// the fresh one) to a name that says what it is.
-bool MoveAside(const std::string& path, const std::string& why, Log& log) {
+// A name beside the store for a file set aside: PATH.damaged-YYYYMMDD-HHMMSS, numbered when taken.
+std::string AsideName(const std::string& path) {
     std::string base = path + ".damaged-" + Stamp(), aside = base;
     std::error_code ec;
     for (int i = 2; fs::exists(fs::symlink_status(aside, ec)); ++i) aside = base + "-" + std::to_string(i);
+    return aside;
+}
+
+// Renames the damaged file (and the journal files that belong to it, so they are not replayed into
+// the fresh one) to a name that says what it is.
+bool MoveAside(const std::string& path, const std::string& why, Log& log) {
+    std::string aside = AsideName(path);
+    std::error_code ec;
     fs::rename(path, aside, ec);
     if (ec) {
         log.Error("the store file " + path + " cannot be read (" + why + ") nor moved aside (" + ec.message() + ")");
         return false;
     }
     for (const char* side : {"-wal", "-journal"})
-        if (fs::exists(path + side, ec)) fs::rename(path + side, aside + side, ec);
+        if (fs::exists(fs::symlink_status(path + side, ec))) fs::rename(path + side, aside + side, ec);
     fs::remove(path + "-shm", ec);
     log.Warn("the store file " + path + " cannot be read (" + why + "); moved it to " + aside +
              " and started with an empty store");
     return true;
 }
 
+void LogBadRows(const std::string& path, const std::vector<BadRow>& bad, const char* fate, Log& log) {
+    for (auto& b : bad) log.Warn("the store file " + path + ": " + b.what + "; " + fate);
+}
+
+// Keeps a copy of the file as it is, then takes the unreadable rows out of it, so that the good
+// ones are all that later runs see. Without a copy nothing is taken out: the rows wait for a run
+// that can make one.
+void DropBadRows(sqlite3* db, const std::string& path, const std::vector<BadRow>& bad, Log& log) {
+    LogBadRows(path, bad, "left out, the other keys are kept", log);
+    std::string copy = AsideName(path);
+    CreatePrivateFile(copy);
+    Problem p;
+    {
+        Stmt st;
+        if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st.s, nullptr) != SQLITE_OK) {
+            FromDb(db, p);
+        } else {
+            sqlite3_bind_text(st.s, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st.s) != SQLITE_DONE) FromDb(db, p);
+        }
+    }
+    if (!p.why.empty()) {
+        std::error_code ec;
+        fs::remove(copy, ec);
+        log.Warn("could not keep a copy of the store file " + path + " (" + p.why +
+                 "); the unreadable rows stay in it until a copy can be made");
+        return;
+    }
+    bool ok = Exec(db, "BEGIN IMMEDIATE", p);
+    {
+        Stmt st;
+        ok = ok && sqlite3_prepare_v2(db, "DELETE FROM store WHERE key = ?1", -1, &st.s, nullptr) == SQLITE_OK;
+        for (size_t i = 0; ok && i < bad.size(); ++i) {
+            sqlite3_reset(st.s);
+            sqlite3_bind_value(st.s, 1, bad[i].key.get());
+            ok = sqlite3_step(st.s) == SQLITE_DONE;
+        }
+        if (!ok && p.why.empty()) FromDb(db, p);
+    }
+    ok = ok && Exec(db, "COMMIT", p);
+    if (!ok) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        log.Warn("kept a copy of the store file " + path + " as " + copy + " but could not take the unreadable rows out (" +
+                 p.why + ")");
+        return;
+    }
+    log.Warn("kept a copy of the store file " + path + " as it was in " + copy);
+}
+
+// The saved progress for a run that writes nothing: read as another connection would, else from
+// the main file alone (a locked file, a directory where the log's index cannot be made).
 std::unique_ptr<Store> InMemory(const std::string& file, Log& log) {
     auto m = std::make_unique<MemoryStore>();
     std::error_code ec;
-    if (file.empty() || !fs::exists(file, ec)) return m;
+    if (file.empty() || !fs::exists(fs::symlink_status(file, ec))) return m;
     sqlite3* db = nullptr;
     std::map<std::string, StoreValue> values;
-    std::string why;
-    if (OpenAndLoad(file, false, db, values, why) != Opened::Ok) {
-        log.Warn("could not read the store file " + file + " (" + why + "); starting with an empty store");
+    std::vector<BadRow> bad;
+    Problem p;
+    bool ok = OpenAndLoad(file, Mode::Read, db, values, bad, p);
+    if (!ok && !p.damage) ok = OpenAndLoad(file, Mode::Immutable, db, values, bad, p);
+    if (!ok) {
+        log.Warn("could not read the store file " + file + " (" + p.why + "); starting with an empty store");
         return m;
     }
     sqlite3_close(db);
+    LogBadRows(file, bad, "left out for this run", log);
     for (auto& [k, v] : values) m->Write(k, v);
     return m;
+}
+
+// The folder that holds a child's progress is made for this user alone; folders above it are
+// ordinary ones. An existing folder is left as it is.
+void MakePrivateDir(const std::string& dir, std::error_code& ec) {
+    fs::path p = fs::path(dir).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    if (fs::exists(p, ec) || ec) return;
+    if (p.has_parent_path()) {
+        fs::create_directories(p.parent_path(), ec);
+        if (ec) return;
+    }
+    if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
 }
 
 }  // namespace
@@ -222,24 +397,25 @@ std::unique_ptr<Store> InMemory(const std::string& file, Log& log) {
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, Log& log) {
     sqlite3* db = nullptr;
     std::map<std::string, StoreValue> values;
-    std::string why;
-    Opened r = OpenAndLoad(path, true, db, values, why);
-    if (r == Opened::ReadOnly) {
-        log.Error("the store file " + path + " cannot be written");
-        return nullptr;
-    }
-    if (r == Opened::Damaged) {
+    std::vector<BadRow> bad;
+    Problem p;
+    if (!OpenAndLoad(path, Mode::Write, db, values, bad, p)) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(path, ec))) {
-            log.Error("could not create the store file " + path + ": " + why);
+            log.Error("could not create the store file " + path + ": " + p.why);
             return nullptr;
         }
-        if (!MoveAside(path, why, log)) return nullptr;
-        if (OpenAndLoad(path, true, db, values, why) != Opened::Ok) {
-            log.Error("could not create a fresh store file " + path + ": " + why);
+        if (!p.damage) {
+            log.Error("the store file " + path + " cannot be used now (" + p.why + "); it is left as it is");
+            return nullptr;
+        }
+        if (!MoveAside(path, p.why, log)) return nullptr;
+        if (!OpenAndLoad(path, Mode::Write, db, values, bad, p)) {
+            log.Error("could not create a fresh store file " + path + ": " + p.why);
             return nullptr;
         }
     }
+    if (!bad.empty()) DropBadRows(db, path, bad, log);
     std::unique_ptr<SqliteStore> s(new SqliteStore(db, path, log, std::move(values)));
     if (!s->Prepare()) return nullptr;
     return s;
@@ -289,10 +465,10 @@ void SqliteStore::DeleteAll() {
 
 bool SqliteStore::Save() {
     if (!clearAll_ && pending_.empty()) return true;
-    std::string why;
+    Problem why;
     auto fail = [&] {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        log_.Error("could not save the store " + path_ + ": " + why + "; the changes are kept for the next save");
+        log_.Error("could not save the store " + path_ + ": " + why.why + "; the changes are kept for the next save");
         return false;
     };
     if (!Exec(db_, "BEGIN IMMEDIATE", why)) return fail();
@@ -315,7 +491,7 @@ bool SqliteStore::Save() {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (rc != SQLITE_DONE) {
-            why = ErrorText(db_);
+            FromDb(db_, why);
             return fail();
         }
     }
@@ -332,7 +508,7 @@ std::unique_ptr<Store> OpenDataDirStore(const std::string& dir, Log& log) {
         return std::make_unique<MemoryStore>();
     }
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    MakePrivateDir(dir, ec);
     if (ec || !fs::is_directory(dir, ec)) {
         log.Error("the data directory " + dir + " cannot be used (" + (ec ? ec.message() : "not a directory") + ")" +
                   inMemory);
@@ -340,7 +516,7 @@ std::unique_ptr<Store> OpenDataDirStore(const std::string& dir, Log& log) {
     }
     const std::string file = (fs::path(dir) / kStoreFileName).string();
     const std::string lockPath = (fs::path(dir) / kStoreLockName).string();
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         log.Error("the data directory " + dir + " cannot be used (" + std::strerror(errno) + ")" + inMemory);
         return InMemory(file, log);

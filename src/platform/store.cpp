@@ -1,5 +1,7 @@
 #include "platform/store.hpp"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace plat {
@@ -7,12 +9,21 @@ namespace plat {
 int Store::GetInt(const std::string& key, int def) const {
     auto v = Read(key);
     if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
+    if (v && std::holds_alternative<float>(*v)) {
+        // Rounded down and kept in range: a count written as a float by another build stays a count.
+        const double f = std::floor(double(std::get<float>(*v)));
+        if (std::isnan(f)) return def;
+        if (f >= double(INT_MAX)) return INT_MAX;
+        if (f <= double(INT_MIN)) return INT_MIN;
+        return int(f);
+    }
     return def;
 }
 
 float Store::GetFloat(const std::string& key, float def) const {
     auto v = Read(key);
     if (v && std::holds_alternative<float>(*v)) return std::get<float>(*v);
+    if (v && std::holds_alternative<int>(*v)) return float(std::get<int>(*v));
     return def;
 }
 

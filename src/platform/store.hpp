@@ -1,5 +1,6 @@
 // Persistent key-value store: typed int / float / string values under string keys. Writes stay in
-// memory until Save(). Reading a key as a different type than it was stored gives the default.
+// memory until Save(). A number stored as the other numeric type reads by value (a float read as an
+// int is rounded down); reading text as a number, or a number as text, gives the default.
 #pragma once
 #include <map>
 #include <optional>

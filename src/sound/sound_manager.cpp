@@ -23,19 +23,10 @@ SoundManager* SoundManager::Instance(const eng::World& world) {
 
 void SoundManager::OnCreate() {
     // Published at once, so scene code that plays a cue on its first frame finds the player.
-    SoundState& s = Sound(world());
-    if (!s.instance) s.instance = this;
-}
-
-void SoundManager::OnDestroy() {
-    SoundState& s = Sound(world());
-    if (s.instance.get() == this) s.instance = nullptr;
-}
-
-void SoundManager::OnStart() {
     SoundState& sw = Sound(world());
-    sw.forceTurnOff = false;
-    world().KeepAcrossLoads(object());
+    if (!sw.instance) sw.instance = this;
+    // The switches are read and applied here, before the sources below wake: the menu music
+    // starts by itself with the splash, and a child who switched it off must not hear it.
     plat::Store& store = world().store();
     // A switch stored as something other than a whole number is damage, not a choice the player
     // made: it counts as absent, and so does a missing music switch beside a stored sound switch.
@@ -51,6 +42,18 @@ void SoundManager::OnStart() {
         store.SetInt(keys::MusicOn, 1);
         sw.musicOn = sw.soundOn = 1;
     }
+    if (sw.musicOn == 0) TurnOffMusic();
+    if (sw.soundOn == 0) TurnOffSound();
+}
+
+void SoundManager::OnDestroy() {
+    SoundState& s = Sound(world());
+    if (s.instance.get() == this) s.instance = nullptr;
+}
+
+void SoundManager::OnStart() {
+    Sound(world()).forceTurnOff = false;
+    world().KeepAcrossLoads(object());
     if (plat::Device* d = world().device()) d->SetKeepScreenOn(true);
 }
 
@@ -116,7 +119,9 @@ eng::Sequence SoundManager::FadeOut(eng::Ref<eng::AudioSource> source, float ste
 }
 
 void SoundManager::OnSceneLoaded(int number, const std::string&) {
-    if (number == 3) {
+    // Back in the main menu from the arcade (where the menu music was stopped) the menu music
+    // plays again; arriving from the splash it is already playing and goes on.
+    if (number == 3 || number == 1) {
         if (menuMusic && !menuMusic->IsPlaying()) menuMusic->Play();
     } else if (number == 2) {
         if (menuMusic) menuMusic->Play();

@@ -52,7 +52,13 @@ namespace sound {
     X(PlayLoadingSwooshSound, loadingSwoosh)                  \
     X(PlayLoadingTextComeSound, loadingTextCome)              \
     X(PlayLoadingJumpSound, loadingJump)                      \
-    X(PlayBellSound, bell)
+    X(PlayBellSound, bell)                                    \
+    X(PlayCardTurnSound, cardTurn)                            \
+    X(PlayMatchSound, match)                                  \
+    X(PlayMissSound, miss)                                    \
+    X(PlayHitSound, hit)                                      \
+    X(PlayBonusSound, bonus)                                  \
+    X(PlayGameOverSound, gameOver)
 
 #define SOUND_STOP_CUES(X)                      \
     X(StopNoseDropsSound, noseDrops)            \

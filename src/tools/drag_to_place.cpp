@@ -5,13 +5,17 @@
 #include "engine/audio_source.hpp"
 #include "engine/world.hpp"
 #include "tools/item_drag.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
 
 namespace {
-bool RunsWithoutBar(const std::string& n) {
-    return n == "CottonPiece" || n == "Vakcine" || n == "Spoon" || n == "IceBag" || n == "BandageItem";
+// A tool without a row behaves as a plain drop: no effects of its own.
+const DropRow& RowOf(const eng::Object& tool) {
+    static const DropRow none;
+    const ToolRow* r = FindTool(tool.name());
+    return r && r->kind == ToolKind::DropOn ? r->drop : none;
 }
 }  // namespace
 
@@ -32,12 +36,12 @@ void DragItemToAppropriatePlace::StartDraggAndDropGame() {
 }
 
 eng::Sequence DragItemToAppropriatePlace::StartDragAndDropGameCoroutine() {
-    const std::string& n = object().name();
+    const DropRow& row = RowOf(object());
     if (WardLink* ward = Ward(world())) {
-        if (!RunsWithoutBar(n)) ShowEmptyItemsBar(*ward);
+        if (row.showsBar) ShowEmptyItemsBar(*ward);
         else if (eng::Object* bar = ward->itemsProgressbar()) bar->SetActive(false);
     }
-    if (n == "Needle")
+    if (row.startsAtRest)
         if (auto* drag = object().Get<ItemDragScritp>()) {
             drag->FollowPatient();
             object().SetPosition({drag->startPosition.x, drag->startPosition.y, 20});
@@ -53,36 +57,24 @@ bool DragItemToAppropriatePlace::IsElementInArray(const eng::Object* element) co
 }
 
 void DragItemToAppropriatePlace::OnContactBegin(eng::Object& other) {
-    const std::string& n = object().name();
+    const DropRow& row = RowOf(object());
     WardLink* ward = Ward(world());
-    auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
     auto* drag = object().Get<ItemDragScritp>();
-    if (IsElementInArray(&other) && n != "Needle") {
+    if (IsElementInArray(&other) && row.handsOverWound.empty()) {
         WaitUntilFinishedUsingItem();
         if (drag) drag->draggingSpeed = 0;
         GoToAppropriatePosition(other.position());
-        eng::Object* first = FirstPlace();
-        if (n == "Vakcine") {
-            ShowImage(ImageOf(first), false);
-            Cue(world(), &SM::PlayVakcineSound);
-            PlayState(&object(), "VakcineShot");
-        } else if (n == "BandageItem") {
-            Cue(world(), &SM::PlayBandageSound);
-            PlayState(part(PatientPart::BandageImageHolder), "BandageImageShow");
-            ShowImage(ImageOf(part(PatientPart::BandagePlace)), false);
-            TurnOffBandageSound();
-        } else if (n == "IceBag") {
-            ShowImage(FirstChildImage(first), false);
-            Cue(world(), &SM::PlayIceBagSound);
-        } else if (n == "CottonPiece") {
-            ShowImage(FirstChildImage(first), false);
-            // The cotton stays in the ear and leaves with the patient.
-            if (first) object().SetParent(first);
-        }
+        if (row.dropCue) Cue(world(), row.dropCue);
+        if (!row.dropState.empty()) PlayState(&object(), row.dropState);
+        if (!row.partState.empty() && ward) PlayState(ward->patientPart(row.showStateOn.part), row.partState);
+        ShowImage(row.hideAtDrop.Resolve(object(), ward), false);
+        if (row.cueAfterDrop) TurnOffBandageSound();
+        if (row.staysInPlace)
+            if (eng::Object* first = FirstPlace()) object().SetParent(first);
         EnableArea(&other, false);
         return;
     }
-    if (n == "Needle" && other.name() == "ShawingWound" && !needleUsed_) {
+    if (!row.handsOverWound.empty() && other.name() == row.handsOverWound && !needleUsed_) {
         needleUsed_ = true;
         other.SetName("ShawedWound");
         if (auto* s = sound::SoundManager::Instance(world()))
@@ -117,15 +109,14 @@ void DragItemToAppropriatePlace::WaitUntilFinishedUsingItem() {
 }
 
 eng::Sequence DragItemToAppropriatePlace::WaitUntilFinishedUsingItemCoroutine() {
-    const std::string n = object().name();
-    if (n == "Spoon") {
-        Cue(world(), &SM::PlaySyrupSound);
-        PlayState(&object(), "GiveSirup");
-        if (WardLink* ward = Ward(world())) PlayState(ward->patientPart(PatientPart::Mouth), "MouthSwallow");
-    }
+    const DropRow& row = RowOf(object());
+    if (row.waitCue) Cue(world(), row.waitCue);
+    if (!row.waitState.empty()) PlayState(&object(), row.waitState);
+    if (!row.mouthState.empty())
+        if (WardLink* ward = Ward(world())) PlayState(ward->patientPart(PatientPart::Mouth), row.mouthState);
     co_await eng::Wait(0.7f);
-    if (n == "Vakcine") co_await eng::Wait(1.4f);
-    if (n == "IceBag") ShowImage(ImageOf(FirstPlace()), false);
+    if (row.extraWait > 0) co_await eng::Wait(row.extraWait);
+    ShowImage(row.hideAtEnd.Resolve(object(), Ward(world())), false);
     if (WardLink* ward = Ward(world())) {
         if (justDropItem) ward->FinishedUsingItem();
         else ward->FillProgressBarForAmount(1);
@@ -138,11 +129,11 @@ void DragItemToAppropriatePlace::TurnOffBandageSound() {
 
 eng::Sequence DragItemToAppropriatePlace::TurnOffBandageSoundCoroutine() {
     co_await eng::Wait(0.7f);
-    Cue(world(), &SM::StopBandageSound);
+    if (CueFn cue = RowOf(object()).cueAfterDrop) Cue(world(), cue);
 }
 
 std::vector<std::string> DragItemToAppropriatePlace::Check() const {
-    if (placesToDragItem.empty() && placeName.empty() && object().name() != "Needle")
+    if (placesToDragItem.empty() && placeName.empty() && RowOf(object()).handsOverWound.empty())
         return {"DragItemToAppropriatePlace on \"" + object().path() + "\" has no place and no placeName"};
     return {};
 }

@@ -1,6 +1,6 @@
 // Tools that cure by being brought onto a place of the patient: they snap there with a sparkle,
 // play their effect and end the item after a short pause. The needle instead hands the wound that
-// is to be sewn to the ward.
+// is to be sewn to the ward. Each tool's effects are its row (tools/tool_table.hpp).
 #pragma once
 #include <vector>
 
@@ -28,17 +28,16 @@ public:
     void TurnOffBandageSound();
 
     std::vector<std::string> Check() const;
+    eng::Object* FirstPlace() const { return placesToDragItem.empty() ? nullptr : placesToDragItem[0].get(); }
 
 private:
     // One wound per needle item: touching a second one must not finish the next item too.
     bool needleUsed_ = false;
     void FindPlaces();
-    eng::Object* FirstPlace() const { return placesToDragItem.empty() ? nullptr : placesToDragItem[0].get(); }
     eng::Sequence StartDragAndDropGameCoroutine();
     eng::Sequence GoToAppropriatePositionCoroutine(eng::Vec3 target);
     eng::Sequence WaitUntilFinishedUsingItemCoroutine();
     eng::Sequence TurnOffBandageSoundCoroutine();
-    friend class ItemDragScritp;
 };
 
 }  // namespace tools

@@ -5,6 +5,7 @@
 #include "engine/world.hpp"
 #include "platform/log.hpp"
 #include "tools/item_drag.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
@@ -12,6 +13,7 @@ namespace tools {
 namespace {
 const char* kDoneLines[] = {"Zavrseno drzanje item 1!", "Zavrseno drzanje item 2!", "Zavrseno drzanje item 3!",
                             "Zavrseno drzanje item 4!", "Zavrseno drzanje item 5!"};
+constexpr int kSpots = 5;
 }  // namespace
 
 float& HoldingItemOverItem::holdingTime(int k) {
@@ -23,6 +25,11 @@ float& HoldingItemOverItem::holdingTime(int k) {
 bool& HoldingItemOverItem::done(int k) {
     bool* d[] = {&item1Done, &item2Done, &item3Done, &item4Done, &item5Done};
     return *d[k];
+}
+
+const ToolRow* HoldingItemOverItem::Row() const {
+    const ToolRow* r = FindTool(object().name());
+    return r && r->kind == ToolKind::HoldOver ? r : nullptr;
 }
 
 void HoldingItemOverItem::FindWounds() {
@@ -52,7 +59,7 @@ void HoldingItemOverItem::HoldingItemStartGame() {
 eng::Sequence HoldingItemOverItem::HoldingItemStartGameCoroutine() {
     co_await eng::Wait(0.6f);
     droppingStarted = false;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kSpots; ++k) {
         holdingTime(k) = 0;
         done(k) = false;
     }
@@ -69,7 +76,7 @@ void HoldingItemOverItem::Add(float& time) { time += progressBarFillingSpeed * w
 
 float HoldingItemOverItem::SumOfTimes() {
     float s = 0;
-    for (int k = 0; k < 5; ++k) s += holdingTime(k);
+    for (int k = 0; k < kSpots; ++k) s += holdingTime(k);
     return s;
 }
 
@@ -78,221 +85,135 @@ void HoldingItemOverItem::ShowOnBar(float value) {
         if (auto* fill = ItemsBarFill(*ward)) fill->SetFill(value);
 }
 
-void HoldingItemOverItem::OnContactBegin(eng::Object& other) {
-    const std::string& n = object().name();
-    if (n == "UltraSound" && other.name() == "StomackPlace") {
-        Cue(world(), &SM::PlayUltrasoundSound);
-        ShowImage(ImageOf(&other), false);
-    } else if (n == "EarLamp" && other.name() == "Ear") {
-        Cue(world(), &SM::PlayTurnOnLampSound);
+int HoldingItemOverItem::SpotCount() const {
+    const ToolRow* r = Row();
+    if (!r) return 0;
+    return std::min(kSpots, int(r->spots.empty() ? wounds.size() : r->spots.size()));
+}
+
+int HoldingItemOverItem::SpotIndex(const eng::Object& other) const {
+    const ToolRow* r = Row();
+    if (!r) return -1;
+    for (int k = 0; k < SpotCount(); ++k) {
+        bool match = r->spots.empty() ? wounds[size_t(k)].get() == &other : r->spots[size_t(k)] == other.name();
+        if (match) return k;
     }
+    return -1;
+}
+
+bool HoldingItemOverItem::AllDone() const {
+    const int n = SpotCount();
+    for (int k = 0; k < n; ++k)
+        if (!IsDone(k)) return false;
+    return n > 0;
+}
+
+void HoldingItemOverItem::OnContactBegin(eng::Object& other) {
+    const ToolRow* r = Row();
+    if (!r || SpotIndex(other) < 0) return;
+    if (r->hold.enterCue) Cue(world(), r->hold.enterCue);
+    if (r->hold.hidesSpotWhileOver) ShowImage(ImageOf(&other), false);
 }
 
 void HoldingItemOverItem::OnContactStay(eng::Object& other) {
     if (!Held()) return;
-    const std::string& n = object().name();
-    if (n == "Creme" || n == "CottonStickItem") CountWounds(other);
-    else if (n == "AlcoholCoton" || n == "EyeDropsBottle") CountTwoSpots(other);
-    else CountSingleSpot(other);
-}
-
-void HoldingItemOverItem::CountSingleSpot(eng::Object& other) {
-    const std::string& n = object().name();
-    const std::string& o = other.name();
-    WardLink* ward = Ward(world());
-    auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
-    bool finished = false;
-    if (n == "NoseDropsBottle" && o == "Nose") {
-        if (!droppingStarted) {
-            Cue(world(), &SM::PlayNoseDropsSound);
-            droppingStarted = true;
-            PlayState(&object(), "NoseDropsActive");
-        }
-        Add(holdingTimeItemOne);
-        ShowOnBar(holdingTimeItemOne);
-        if (holdingTimeItemOne >= 1) {
-            EnableArea(&other, false);
-            ShowImage(FirstChildImage(part(PatientPart::Nose)), false);
-            Cue(world(), &SM::StopNoseDropsSound);
-            finished = true;
-        }
-    } else if (n == "UltraSound" && o == "StomackPlace") {
-        Add(holdingTimeItemOne);
-        ShowOnBar(holdingTimeItemOne);
-        if (holdingTimeItemOne >= 1) {
-            Cue(world(), &SM::StopUltrasoundSound);
-            EnableArea(&other, false);
-            finished = true;
-        }
-    } else if (n == "MouthSpray" && o == "Mouth") {
-        Add(holdingTimeItemOne);
-        if (!droppingStarted) {
-            Cue(world(), &SM::PlaySpraySound);
-            droppingStarted = true;
-            PlayState(part(PatientPart::Mouth), "MouthOpen");
-            PlayParticles(object().child(0));
-        }
-        ShowOnBar(holdingTimeItemOne);
-        if (holdingTimeItemOne >= 1) {
-            Cue(world(), &SM::StopSpraySound);
-            EnableArea(&other, false);
-            finished = true;
-        }
-    } else if (n == "EarLamp" && o == "Ear") {
-        Add(holdingTimeItemOne);
-        ShowOnBar(holdingTimeItemOne);
-        ShowImage(FirstChildImage(&object()), true);
-        if (holdingTimeItemOne >= 1) {
-            EnableArea(&other, false);
-            finished = true;
-        }
+    // Nothing is treated under a pop-up: the child is busy with it, not with the tool.
+    if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) {
+        StopWorking();
+        return;
     }
-    if (finished && ward) ward->FinishedUsingItem();
-}
-
-void HoldingItemOverItem::CountWounds(eng::Object& other) {
-    int n = int(wounds.size());
-    if (n == 0) return;
-    float share = 1.0f / float(n);
-    for (int k = 0; k < 5 && k < n; ++k) {
-        if (wounds[k].get() != &other || done(k)) continue;
-        float& t = holdingTime(k);
-        if (t < share) {
-            Add(t);
-            ShowOnBar(SumOfTimes());
-            if (!droppingStarted) {
-                droppingStarted = true;
-                if (object().name() == "Creme") {
-                    Cue(world(), &SM::PlayCremeSound);
-                    PlayState(&object(), "CremeActive");
-                } else {
-                    Cue(world(), &SM::PlayRubbingSound);
-                }
-            }
-        }
-        if (t >= share) HealWound(k, n);
+    const int k = SpotIndex(other);
+    if (k < 0 || done(k)) return;
+    const float share = 1.0f / float(SpotCount());
+    float& t = holdingTime(k);
+    if (t < share) {
+        Add(t);
+        ShowOnBar(SumOfTimes());
+        StartWorking();
     }
+    if (t >= share) Heal(k, other);
 }
 
-void HoldingItemOverItem::HealWound(int k, int n) {
+void HoldingItemOverItem::Heal(int k, eng::Object& spot) {
+    const ToolRow& row = *Row();
+    const HoldRow& h = row.hold;
     done(k) = true;
-    world().log().Debug(kDoneLines[k]);
-    eng::Object* w = wounds[k].get();
-    if (WardLink* ward = Ward(world()))
-        if (auto* img = ImageOf(w)) img->SetSprite(ward->fixedThornAndWoundSprite());
-    if (w->name() == "ThornWound" || w->name() == "SmallWound") ShowImage(FirstChildImage(w), false);
-    bool firstFour = item1Done && item2Done && item3Done && item4Done;
-    bool allDone = (n == 5 && firstFour && item5Done) || (k < 4 && n == 4 && firstFour);
-    if (allDone)
-        if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(1);
-    if (object().name() == "CottonStickItem" && k < 4) {
-        // The stick gets dirtier with each wound it cleans.
+    WardLink* ward = Ward(world());
+    if (h.finishesItself) {
+        if (h.finishCue) Cue(world(), h.finishCue);
+        // Once off, the spot cannot finish the item a second time.
+        EnableArea(&spot, false);
+        if (h.finishHidesSpotMark) ShowImage(FirstChildImage(&spot), false);
+        if (ward) ward->FinishedUsingItem();
+        return;
+    }
+    world().log().Debug(kDoneLines[std::min(kSpots - 1, k + h.logOffset)]);
+    if (h.healedSprite) {
+        if (auto* img = ImageOf(&spot); img && ward) img->SetSprite(ward->fixedThornAndWoundSprite());
+        if (std::find(h.woundsLosingMark.begin(), h.woundsLosingMark.end(), spot.name()) != h.woundsLosingMark.end())
+            ShowImage(FirstChildImage(&spot), false);
+    }
+    if (h.sparkleOnHeal && ward) SparkleAt(ward->sparcleParticle(), spot.position());
+    if (AllDone() && ward) ward->FillProgressBarForAmount(1);
+    if (h.dirtierPerWound > 0 && k < 4) {
+        // The tool gets dirtier with each wound it cleans.
         if (auto* first = FirstChildImage(&object())) {
             eng::Color c = first->color;
-            c.a += 0.25f;
+            c.a += h.dirtierPerWound;
             first->color = c;
             if (auto* second = ImageOf(object().child(1))) second->color = c;
         }
     }
-    if (droppingStarted) StopWorking();
+    StopWorking();
 }
 
-// The cream's and the cotton stick's working effect.
+void HoldingItemOverItem::StartWorking() {
+    const ToolRow* r = Row();
+    if (!r || droppingStarted) return;
+    const HoldRow& h = r->hold;
+    droppingStarted = true;
+    if (h.workCue) Cue(world(), h.workCue);
+    if (!h.workState.empty()) PlayState(&object(), h.workState);
+    if (!h.mouthWorkState.empty())
+        if (WardLink* ward = Ward(world())) PlayState(ward->patientPart(PatientPart::Mouth), h.mouthWorkState);
+    if (h.workParticles) PlayParticles(object().child(0));
+    if (h.workLight) ShowImage(FirstChildImage(&object()), true);
+}
+
 void HoldingItemOverItem::StopWorking() {
+    const ToolRow* r = Row();
+    if (!r || !droppingStarted) return;
+    const HoldRow& h = r->hold;
     droppingStarted = false;
-    if (object().name() == "Creme") {
-        Cue(world(), &SM::StopCremeSound);
-        PlayState(&object(), "CremeIdle");
-    } else {
-        Cue(world(), &SM::StopRubbingSound);
-    }
-}
-
-void HoldingItemOverItem::CountTwoSpots(eng::Object& other) {
-    bool alcohol = object().name() == "AlcoholCoton";
-    WardLink* ward = Ward(world());
-    for (int k = 0; k < 2; ++k) {
-        bool match = alcohol ? (k < int(wounds.size()) && wounds[k].get() == &other)
-                             : other.name() == (k == 0 ? "LeftEye" : "RightEye");
-        if (!match || done(k)) continue;
-        float& t = holdingTime(k);
-        if (t < 0.5f) {
-            Add(t);
-            if (alcohol && !droppingStarted) {
-                droppingStarted = true;
-                Cue(world(), &SM::PlayRubbingSound);
-            }
-            ShowOnBar(holdingTimeItemOne + holdingTimeItemTwo);
-        }
-        if (t < 0.5f) continue;
-        done(k) = true;
-        // The eye drops log their spots one line on.
-        world().log().Debug(kDoneLines[alcohol ? k : k + 1]);
-        if (alcohol) {
-            droppingStarted = false;
-            Cue(world(), &SM::StopRubbingSound);
-            if (ward) SparkleAt(ward->sparcleParticle(), other.position());
-        }
-        if (done(1 - k) && ward) ward->FillProgressBarForAmount(1);
-    }
+    if (h.stopCue) Cue(world(), h.stopCue);
+    if (!h.idleState.empty()) PlayState(&object(), h.idleState);
+    if (!h.mouthIdleState.empty())
+        if (WardLink* ward = Ward(world())) PlayState(ward->patientPart(PatientPart::Mouth), h.mouthIdleState);
+    if (h.workParticles) StopParticles(object().child(0));
+    if (h.workLight) ShowImage(FirstChildImage(&object()), false);
 }
 
 void HoldingItemOverItem::OnContactEnd(eng::Object& other) {
-    const std::string& n = object().name();
-    const std::string& o = other.name();
-    WardLink* ward = Ward(world());
-    if (n == "NoseDropsBottle" && o == "Nose" && droppingStarted) {
-        Cue(world(), &SM::StopNoseDropsSound);
-        droppingStarted = false;
-        PlayState(&object(), "NoseDropsInactive");
-    } else if (n == "EarLamp" && o == "Ear") {
-        Cue(world(), &SM::PlayTurnOnLampSound);
-        ShowImage(FirstChildImage(&object()), false);
-    } else if (n == "MouthSpray" && o == "Mouth") {
-        Cue(world(), &SM::StopSpraySound);
-        droppingStarted = false;
-        StopParticles(object().child(0));
-        PlayState(ward ? ward->patientPart(PatientPart::Mouth) : nullptr, "MouthClosed");
-    } else if (n == "UltraSound" && o == "StomackPlace") {
-        Cue(world(), &SM::StopUltrasoundSound);
-        ShowImage(ImageOf(&other), true);
-    } else if (n == "AlcoholCoton" || n == "CottonStickItem") {
-        droppingStarted = false;
-        Cue(world(), &SM::StopRubbingSound);
-    } else if (n == "Creme") {
-        Cue(world(), &SM::StopCremeSound);
-        droppingStarted = false;
-        PlayState(&object(), "CremeIdle");
+    const ToolRow* r = Row();
+    if (!r) return;
+    const bool spot = SpotIndex(other) >= 0;
+    if (spot) {
+        if (r->hold.leaveCue) Cue(world(), r->hold.leaveCue);
+        if (r->hold.hidesSpotWhileOver) ShowImage(ImageOf(&other), true);
     }
+    if (spot || r->hold.stopsOnAnyLeave) StopWorking();
 }
 
 void HoldingItemOverItem::OnAfterFrame() {
-    if (!world().input().releasedThisFrame()) return;
-    const std::string& n = object().name();
-    if (n == "NoseDropsBottle" && droppingStarted) {
-        Cue(world(), &SM::StopNoseDropsSound);
-        droppingStarted = false;
-        PlayState(&object(), "NoseDropsInactive");
-    } else if (n == "Creme" && droppingStarted) {
-        StopWorking();
-    } else if (n == "EarLamp") {
-        ShowImage(FirstChildImage(&object()), false);
-    } else if (n == "MouthSpray") {
-        Cue(world(), &SM::StopSpraySound);
-        droppingStarted = false;
-        StopParticles(object().child(0));
-        WardLink* ward = Ward(world());
-        PlayState(ward ? ward->patientPart(PatientPart::Mouth) : nullptr, "MouthClosed");
-    } else if (n == "CottonStickItem" || n == "AlcoholCoton") {
-        droppingStarted = false;
-        Cue(world(), &SM::StopRubbingSound);
-    }
+    if (world().input().releasedThisFrame()) StopWorking();
 }
 
 std::vector<std::string> HoldingItemOverItem::Check() const {
-    const std::string& n = object().name();
-    bool needsWounds = n == "Creme" || n == "CottonStickItem" || n == "AlcoholCoton";
-    if (needsWounds && wounds.empty() && woundNames.empty())
+    const ToolRow* r = Row();
+    if (!r)
+        return {"HoldingItemOverItem on \"" + object().path() + "\": no hold-over tool is named \"" + object().name() +
+                "\""};
+    if (r->spots.empty() && wounds.empty() && woundNames.empty())
         return {"HoldingItemOverItem on \"" + object().path() + "\" has no wounds and no woundNames"};
     return {};
 }

@@ -1,6 +1,7 @@
 // Tools that cure by being held over a spot for a while: a per-spot timer runs while the held
 // tool overlaps its spot, the items bar shows the progress, and the tool plays its effect while it
-// works.
+// works. Which spots, cues, states and effects, and how the item ends, is the tool's row
+// (tools/tool_table.hpp).
 #pragma once
 #include <array>
 #include <string>
@@ -10,6 +11,8 @@
 #include "engine/ref.hpp"
 
 namespace tools {
+
+struct ToolRow;
 
 class HoldingItemOverItem : public eng::Component {
 public:
@@ -44,10 +47,14 @@ private:
     void Add(float& time);
     float SumOfTimes();
     void ShowOnBar(float value);
-    void CountSingleSpot(eng::Object& other);
-    void CountWounds(eng::Object& other);
-    void CountTwoSpots(eng::Object& other);
-    void HealWound(int k, int n);
+    // The tool's row; a tool with none (a misnamed copy) counts nothing.
+    const ToolRow* Row() const;
+    int SpotCount() const;
+    // The spot the other object is (0-based), or -1.
+    int SpotIndex(const eng::Object& other) const;
+    bool AllDone() const;
+    void Heal(int k, eng::Object& spot);
+    void StartWorking();
     void StopWorking();
     bool Held() const;
 };

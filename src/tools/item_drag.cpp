@@ -3,6 +3,7 @@
 #include "engine/world.hpp"
 #include "tools/drag_to_place.hpp"
 #include "tools/holding_item.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
@@ -27,8 +28,14 @@ void ItemDragScritp::FollowPatient() {
 }
 
 void ItemDragScritp::SetStartPosition() {
-    const std::string& n = object().name();
-    if (n == "Potion" || n == "Drill" || n == "Polisher" || n == "FixMaterial") startPosition = object().position();
+    switch (pieceKind) {
+        case PieceKind::Potion:
+        case PieceKind::Drill:
+        case PieceKind::Polisher:
+        case PieceKind::FixMaterial: startPosition = object().position(); break;
+        case PieceKind::Tool:
+        case PieceKind::Bone: break;
+    }
 }
 
 namespace {
@@ -44,29 +51,27 @@ bool IsHealedSprite(const eng::Image* img, WardLink* ward) {
 
 std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
     std::vector<eng::Image*> out;
-    const std::string& n = object().name();
+    const ToolRow* row = FindTool(object().name());
+    if (!row) return out;
     WardLink* ward = Ward(world());
-    auto part = [&](PatientPart p) { return ward ? ward->patientPart(p) : nullptr; };
-    if (n == "Creme" || n == "CottonStickItem") {
-        auto* hold = object().Get<HoldingItemOverItem>();
-        if (!hold) return out;
-        for (size_t k = 0; k < hold->wounds.size(); ++k) {
-            eng::Object* w = hold->wounds[k].get();
-            if (!w) continue;
-            if (onPress && n == "Creme" && IsHealedSprite(ImageOf(w), ward)) continue;
-            if (onPress && n == "CottonStickItem" && (k >= 4 || hold->IsDone(int(k)))) continue;
-            out.push_back(FirstChildImage(w));
+    using From = HighlightRow::From;
+    switch (row->highlight.from) {
+        case From::None: break;
+        case From::Image: out.push_back(row->highlight.image.Resolve(object(), ward)); break;
+        case From::UnhealedWounds:
+        case From::OpenWounds: {
+            auto* hold = object().Get<HoldingItemOverItem>();
+            if (!hold) break;
+            for (size_t k = 0; k < hold->wounds.size(); ++k) {
+                eng::Object* w = hold->wounds[k].get();
+                if (!w) continue;
+                // On release every wound's highlight goes, healed or not.
+                if (onPress && row->highlight.from == From::UnhealedWounds && IsHealedSprite(ImageOf(w), ward)) continue;
+                if (onPress && row->highlight.from == From::OpenWounds && (k >= 4 || hold->IsDone(int(k)))) continue;
+                out.push_back(FirstChildImage(w));
+            }
+            break;
         }
-    } else if (n == "CottonPiece") {
-        out.push_back(FirstChildImage(part(PatientPart::Ear)));
-    } else if (n == "Vakcine" || n == "IceBag") {
-        auto* drop = object().Get<DragItemToAppropriatePlace>();
-        eng::Object* place = drop ? drop->FirstPlace() : nullptr;
-        out.push_back(n == "Vakcine" ? ImageOf(place) : FirstChildImage(place));
-    } else if (n == "UltraSound") {
-        out.push_back(ImageOf(part(PatientPart::StomackPlace)));
-    } else if (n == "BandageItem") {
-        out.push_back(ImageOf(part(PatientPart::BandagePlace)));
     }
     return out;
 }
@@ -74,13 +79,23 @@ std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
 void ItemDragScritp::OnPointerPress(const eng::PointerEvent&) {
     if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) return;
     isHoldingItem = true;
+    following_ = true;
     for (eng::Image* img : Highlights(true)) ShowImage(img, true);
-    if (object().name() == "Potion" && Tools(world()).potionPouring && Tools(world()).potionPouring()) isHoldingItem = false;
+    if (pieceKind == PieceKind::Potion) {
+        const auto& pouring = Tools(world()).potionPouring;
+        if (pouring && pouring()) isHoldingItem = false;
+    }
 }
 
 void ItemDragScritp::OnPointerDrag(const eng::PointerEvent& ev) {
-    if (!isHoldingItem) return;
+    // The per-frame step follows a tool the finger pressed; one only marked held (by a game) moves
+    // with the drag events.
+    if (!isHoldingItem || following_) return;
     DragTo(ev.position);
+}
+
+void ItemDragScritp::OnFrame() {
+    if (following_ && isHoldingItem && world().input().held()) DragTo(world().input().position());
 }
 
 void ItemDragScritp::DragTo(eng::Vec2 screen) {
@@ -99,6 +114,7 @@ void ItemDragScritp::OnAfterFrame() {
 
 void ItemDragScritp::Release() {
     isHoldingItem = false;
+    following_ = false;
     for (eng::Image* img : Highlights(false)) ShowImage(img, false);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/pincette.hpp"
 
 #include "engine/world.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
@@ -18,8 +19,11 @@ void ThornScrpt::ReturnToStartPosition() {
     StartSequence("ReturnToStartingPositionCoroutine", ReturnToStartingPositionCoroutine());
 }
 
+float ThornScrpt::HomeRadius() const { return kHomeRadiusCanvasUnits * world().canvasUnit(); }
+
 eng::Sequence ThornScrpt::ReturnToStartingPositionCoroutine() {
-    while (DistanceXY(object().position(), startingPosition) >= 2) {
+    const float home = HomeRadius();
+    while (DistanceXY(object().position(), startingPosition) >= home) {
         eng::Vec3 p = object().position();
         eng::Vec2 to = startingPosition.xy() - p.xy();
         float step = movingSpeed * world().dpi() / 96;
@@ -27,7 +31,7 @@ eng::Sequence ThornScrpt::ReturnToStartingPositionCoroutine() {
         eng::Vec2 next = len <= step ? startingPosition.xy() : p.xy() + to * (step / len);
         object().SetPosition({next.x, next.y, p.z});
         co_await eng::Wait(0.01f);
-        if (DistanceXY(object().position(), startingPosition) <= 2) object().SetPosition(startingPosition);
+        if (DistanceXY(object().position(), startingPosition) <= home) object().SetPosition(startingPosition);
     }
 }
 
@@ -60,20 +64,21 @@ eng::Sequence PincetteItem::StartPinceteAntthornsGameCoroutine() {
     holdingThorn = false;
 }
 
-bool PincetteItem::Pick(eng::Object& other, const char* thing, const char* tool, void (SM::*cue)()) {
-    if (other.name() != thing || object().name() != tool || holdingThorn) return false;
+bool PincetteItem::Pick(eng::Object& other) {
+    const ToolRow* row = FindTool(object().name());
+    if (!row || row->kind != ToolKind::Pull || other.name() != row->pull.picks || holdingThorn) return false;
     auto* thorn = other.Get<ThornScrpt>();
     if (!thorn || thorn->thornRemoved || !pickedObjectHolder) return false;
     other.SetParent(pickedObjectHolder.get());
     other.SetLocalPosition({0, 0, 0});
     holdingThorn = true;
-    Cue(world(), cue);
+    if (row->pull.pickCue) Cue(world(), row->pull.pickCue);
     PlayState(object().child(0), "PincetteGrab");
     return true;
 }
 
-bool PincetteItem::PutAway(eng::Object& other, const char* area, bool fullOnFourth) {
-    if (other.name() != area || !holdingThorn || !pickedObjectHolder) return false;
+bool PincetteItem::PutAway(eng::Object& other, bool fullOnFourth) {
+    if (!holdingThorn || !pickedObjectHolder) return false;
     eng::Object* held = pickedObjectHolder->child(0);
     if (!held) return false;
     // More thorns than slots would otherwise lose the thorn: the area itself takes the extras.
@@ -90,10 +95,13 @@ bool PincetteItem::PutAway(eng::Object& other, const char* area, bool fullOnFour
 }
 
 void PincetteItem::OnContactBegin(eng::Object& other) {
-    Pick(other, "Thorn", "PincetteItem", &SM::PlayThornPullSound);
-    PutAway(other, "RemovedThorns", true);
-    Pick(other, "Creature", "ClampItem", &SM::PlaySnakeCaughtSound);
-    PutAway(other, "RemovedCreatures", false);
+    if (Pick(other)) return;
+    // Any put-away area takes a held thing, by that area's rule, whichever tool holds it.
+    for (const ToolRow& r : ToolRows())
+        if (r.kind == ToolKind::Pull && other.name() == r.pull.area) {
+            PutAway(other, r.pull.fullOnFourth);
+            return;
+        }
 }
 
 void PincetteItem::DropItem() {

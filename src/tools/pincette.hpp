@@ -1,5 +1,6 @@
 // Tweezers and clamp: pick a thorn (or creature) into the tip, put it away in the put-away area,
-// or let it go back to where it was. Four put away end the item.
+// or let it go back to where it was. Four put away end the item. What each tool picks, its cue and
+// its area are its row (tools/tool_table.hpp).
 #pragma once
 #include <string>
 #include <vector>
@@ -7,10 +8,6 @@
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
-
-namespace sound {
-class SoundManager;
-}
 
 namespace tools {
 
@@ -22,6 +19,10 @@ public:
 
     void SetThornAtTheBegining();
     void ReturnToStartPosition();
+    // A thorn let go nearer its place than this stays where it is: 2 units of the reference canvas
+    // (a couple of pixels), in world units. Anything farther travels home.
+    static constexpr float kHomeRadiusCanvasUnits = 2;
+    float HomeRadius() const;
 
 private:
     eng::Sequence ReturnToStartingPositionCoroutine();
@@ -53,8 +54,8 @@ public:
 
 private:
     void FindThorns();
-    bool Pick(eng::Object& other, const char* thing, const char* tool, void (sound::SoundManager::*cue)());
-    bool PutAway(eng::Object& other, const char* area, bool fullOnFourth);
+    bool Pick(eng::Object& other);
+    bool PutAway(eng::Object& other, bool fullOnFourth);
     eng::Sequence StartPinceteAntthornsGameCoroutine();
     eng::Sequence TurnOffColliderCoroutine();
 };

@@ -2,6 +2,7 @@
 
 #include "engine/world.hpp"
 #include "platform/device.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
@@ -15,53 +16,49 @@ eng::Sequence ShawingItem::StartShawingWoundsGameCoroutine() {
     if (WardLink* ward = Ward(world())) ShowEmptyItemsBar(*ward);
 }
 
-bool ShawingWound::IsWound() const { return object().name() == "Wound"; }
-bool ShawingWound::IsTick() const { return object().name() == "Tick"; }
+const RubRow* ShawingWound::RowFor(const eng::Object& tool) const {
+    const ToolRow* r = FindTool(tool.name());
+    return r && r->kind == ToolKind::Rub && r->rub.marks == object().name() ? &r->rub : nullptr;
+}
 
+// Nothing here asks whether the tool is held: a tool passing over a mark on its way home works too.
 void ShawingWound::OnContactBegin(eng::Object& other) {
-    if (IsWound() && other.name() == "ShawingItem") {
-        if (percentageShawed < 1) {
-            Cue(world(), &SM::PlayShavingSound);
-            PlayParticles(other.child(0));
-        }
-    } else if (IsTick() && other.name() == "TickRemovalBottle") {
-        Cue(world(), &SM::PlaySpraySound);
-    }
+    const RubRow* r = RowFor(other);
+    if (!r || (r->entersOnlyUnfinished && percentageShawed >= 1)) return;
+    if (r->enterCue) Cue(world(), r->enterCue);
+    if (r->particlesOnEnter) PlayParticles(other.child(0));
 }
 
 void ShawingWound::OnContactStay(eng::Object& other) {
-    if (percentageShawed >= 1) return;
-    if (IsWound() && other.name() == "ShawingItem") {
-        percentageShawed += shawingSpeed * world().deltaTime();
+    const RubRow* r = RowFor(other);
+    if (!r || percentageShawed >= 1) return;
+    // Nothing is treated under a pop-up.
+    if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) return;
+    percentageShawed += shawingSpeed * world().deltaTime();
+    if (r->vibrates)
         if (auto* dev = world().device()) dev->Vibrate();
-        if (percentageShawed >= 1) {
-            Cue(world(), &SM::StopShavingSound);
-            if (WardLink* ward = Ward(world())) {
-                ward->FillProgressBarForAmount(0.5f);
-                // A shaved wound gets the same sparkle as the other finished treatments.
-                SparkleAt(ward->sparcleParticle(), object().position());
-            }
+    if (!r->particlesOnEnter && !ParticlesPlaying(other.child(0))) PlayParticles(other.child(0));
+    if (percentageShawed >= 1) {
+        if (r->doneCue) Cue(world(), r->doneCue);
+        if (WardLink* ward = Ward(world())) {
+            ward->FillProgressBarForAmount(r->share);
+            // A finished mark gets the same sparkle as the other finished treatments.
+            if (r->sparkleWhenDone) SparkleAt(ward->sparcleParticle(), object().position());
         }
-        ShowShawedPart();
-    } else if (IsTick() && other.name() == "TickRemovalBottle") {
-        percentageShawed += shawingSpeed * world().deltaTime();
-        if (!ParticlesPlaying(other.child(0))) PlayParticles(other.child(0));
-        if (percentageShawed >= 1) {
-            if (WardLink* ward = Ward(world())) ward->FillProgressBarForAmount(0.2f);
+        if (r->removedWhenDone)
             StartSequence("StopSprayingAfterADelayAndDestroy", StopSprayingAfterADelayAndDestroy(&other));
-            Cue(world(), &SM::PlayTickRemoveSound);
-        }
     }
+    if (r->fadesIn) ShowShawedPart();
 }
 
 void ShawingWound::OnContactEnd(eng::Object& other) {
-    if (IsWound() && other.name() == "ShawingItem") {
-        Cue(world(), &SM::StopShavingSound);
-        StopParticles(other.child(0));
-    } else if (IsTick() && other.name() == "TickRemovalBottle") {
-        Cue(world(), &SM::StopSpraySound);
+    const RubRow* r = RowFor(other);
+    if (!r) return;
+    if (r->leaveCue) Cue(world(), r->leaveCue);
+    if (r->particlesStopDelay > 0)
         StartSequence("StopSprayingAfterADelay", StopSprayingAfterADelay(&other));
-    }
+    else
+        StopParticles(other.child(0));
 }
 
 void ShawingWound::ShowShawedPart() { StartSequence("ShowShawedPart", ShowShawedPartCoroutine()); }
@@ -73,13 +70,15 @@ eng::Sequence ShawingWound::ShowShawedPartCoroutine() {
 
 eng::Sequence ShawingWound::StopSprayingAfterADelayAndDestroy(eng::Ref<eng::Object> bottle) {
     co_await eng::Wait(0.3f);
-    Cue(world(), &SM::StopSpraySound);
+    if (const RubRow* r = bottle ? RowFor(*bottle) : nullptr)
+        if (r->leaveCue) Cue(world(), r->leaveCue);
     if (bottle) StopParticles(bottle->child(0));
     world().Destroy(object());
 }
 
 eng::Sequence ShawingWound::StopSprayingAfterADelay(eng::Ref<eng::Object> bottle) {
-    co_await eng::Wait(0.3f);
+    const RubRow* r = bottle ? RowFor(*bottle) : nullptr;
+    co_await eng::Wait(r ? r->particlesStopDelay : 0.3f);
     if (bottle) StopParticles(bottle->child(0));
 }
 

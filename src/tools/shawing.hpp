@@ -1,9 +1,12 @@
 // The shaver and the tick spray: each mark they work on counts its own progress while the tool
-// touches it; a shaved wound fills half of the items bar, a sprayed tick a fifth.
+// touches it; a shaved wound fills half of the items bar, a sprayed tick a fifth. Which marks a tool
+// works on, its share and its effects are the tool's row (tools/tool_table.hpp).
 #pragma once
 #include "engine/component.hpp"
 
 namespace tools {
+
+struct RubRow;
 
 class ShawingItem : public eng::Component {
 public:
@@ -26,8 +29,8 @@ public:
     void ShowShawedPart();
 
 private:
-    bool IsWound() const;
-    bool IsTick() const;
+    // The row of the other object when it is a tool that works on marks named as this one.
+    const RubRow* RowFor(const eng::Object& tool) const;
     eng::Sequence ShowShawedPartCoroutine();
     eng::Sequence StopSprayingAfterADelayAndDestroy(eng::Ref<eng::Object> bottle);
     eng::Sequence StopSprayingAfterADelay(eng::Ref<eng::Object> bottle);

@@ -2,12 +2,14 @@
 
 #include "engine/world.hpp"
 #include "tools/item_drag.hpp"
+#include "tools/tool_table.hpp"
 #include "tools/tool_util.hpp"
 
 namespace tools {
 
 void ThermometerItem::OnContactBegin(eng::Object& other) {
-    if (other.name() != "Mouth") return;
+    const ToolRow* row = FindTool(object().name());
+    if (!row || row->spots.empty() || other.name() != row->spots.front()) return;
     object().SetPosition(other.position());
     if (auto* drag = object().Get<ItemDragScritp>()) drag->draggingSpeed = 0;
     PlayState(&other, "MouthOpen");

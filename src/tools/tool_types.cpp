@@ -7,12 +7,27 @@
 #include "tools/pincette.hpp"
 #include "tools/shawing.hpp"
 #include "tools/thermometer.hpp"
+#include "tools/tool_table.hpp"
+
+namespace eng {
+template <>
+struct EnumNames<tools::PieceKind> {
+    static const std::vector<std::pair<const char*, tools::PieceKind>>& Get() {
+        using K = tools::PieceKind;
+        static const std::vector<std::pair<const char*, K>> names = {
+            {"Tool", K::Tool},     {"Potion", K::Potion},           {"Drill", K::Drill},
+            {"Polisher", K::Polisher}, {"FixMaterial", K::FixMaterial}, {"Bone", K::Bone}};
+        return names;
+    }
+};
+}  // namespace eng
 
 namespace tools {
 
 void RegisterToolTypes() {
     auto& r = eng::Registry::Global();
     r.Add<ItemDragScritp>("ItemDragScritp")
+        .Field("pieceKind", &ItemDragScritp::pieceKind)
         .Field("draggingSpeed", &ItemDragScritp::draggingSpeed)
         .Field("startPosition", &ItemDragScritp::startPosition)
         .Field("offsetVector", &ItemDragScritp::offsetVector)
@@ -53,6 +68,7 @@ void RegisterToolTypes() {
         .Field("shawingSpeed", &ShawingWound::shawingSpeed)
         .Op("ShowShawedPart", &ShawingWound::ShowShawedPart);
     r.Add<ThermometerItem>("ThermometerItem");
+    RegisterToolStarters();
 }
 
 }  // namespace tools

@@ -29,7 +29,10 @@ WardLink* Ward(const eng::World& world) {
 void SetWard(eng::World& world, WardLink* ward) { world.Slot<WardSlot>().ward = ward; }
 
 void RegisterItemStarter(std::string itemName, ItemStarter starter) {
-    Starters()[std::move(itemName)] = std::move(starter);
+    auto& t = Starters();
+    auto it = t.find(itemName);
+    if (it != t.end() && starter.placeholder && !it->second.placeholder) return;
+    t[std::move(itemName)] = std::move(starter);
 }
 
 const ItemStarter* FindItemStarter(std::string_view itemName) {

@@ -20,7 +20,19 @@ class World;
 namespace tools {
 
 // Parts of the current patient the tools aim at or animate; each is named so on the patient.
-enum class PatientPart { Mouth, Nose, Ear, StomackPlace, BandagePlace, BandageImageHolder };
+// NotAnimatedObjectsHolder: a tool in use moves under it, out of the patient's animated parts.
+// RemovedThorns, RemovedCreatures: the put-away areas of the tweezers and the clamp.
+enum class PatientPart {
+    Mouth,
+    Nose,
+    Ear,
+    StomackPlace,
+    BandagePlace,
+    BandageImageHolder,
+    NotAnimatedObjectsHolder,
+    RemovedThorns,
+    RemovedCreatures,
+};
 
 // Objects of the ward scene that tools, panels and games use.
 enum class WardObject {
@@ -66,6 +78,9 @@ public:
     virtual void EnableSettingsButton() {}
     // The number of the selected hospital (1..8).
     virtual int selectedHospital() { return 1; }
+    // The picture last pressed in the plaster or food panel, which the ward's next copy out of a
+    // panel shows; empty: none.
+    virtual void SetClickedPlasterImage(const std::string& /*sprite*/) {}
 };
 
 // The ward the tools and games of this world talk to, or null outside the ward scene.
@@ -75,16 +90,35 @@ void SetWard(eng::World& world, WardLink* ward);
 
 // ---- mission items
 
-// How a mission item is started when its turn comes. `screen`: the item is a treatment game shown
-// as a screen of its own, which plays its own transition back, so the ward adds none when the item
-// is put away.
+// How a mission item is started when its turn comes, and how the ward puts it away afterwards.
+// `screen`: the item is a treatment game shown as a screen of its own, which plays its own
+// transition back, so the ward adds none when the item is put away.
 struct ItemStarter {
     std::function<void(eng::Object& item, WardLink& ward)> start;
     bool screen = false;
+
+    // Putting the item away, after the item was handed back:
+    // the fever bar goes down by this much first (and the ward waits 1.5 s for it);
+    float lowersThermometer = 0;
+    // the patient's mouth closes after the transition;
+    bool closesMouth = false;
+    // the item is not hidden: it stays on the patient and leaves with it;
+    bool staysOnPatient = false;
+    // and what else the item leaves behind that goes with it (a put-away area, say).
+    std::function<void(eng::Object& item, WardLink& ward)> putAway;
+
+    // Problems with an item object this row would start, for the scene check ("needs a
+    // HoldingItemOverItem"); may be empty.
+    std::function<std::vector<std::string>(const eng::Object& item)> check;
+
+    // A stand-in until the item's real row exists: it never replaces a real row, and a real row
+    // replaces it whatever the order of registration.
+    bool placeholder = false;
 };
 
 // One row per mission-item object name ("CraneGame", "EarLamp", ...); a later row for the same
-// name replaces the earlier one. Filled once at start-up, with the component types.
+// name replaces the earlier one (placeholders aside, see above). Filled once at start-up, with the
+// component types.
 void RegisterItemStarter(std::string itemName, ItemStarter starter);
 // The row for an item name, or null: an item with no row cannot start (the scene check reports it).
 const ItemStarter* FindItemStarter(std::string_view itemName);

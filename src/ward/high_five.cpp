@@ -13,6 +13,7 @@
 #include "platform/services.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/ward_link.hpp"
 #include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
@@ -35,12 +36,16 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     Patient* p = CurrentPatient();
     SetButton(playPatientButton1, false);
     SetButton(playPatientButton2, false);
+    // The reception comes back before the treated patient walks out: until the next one has
+    // walked in, the patient itself (its holder's big button) must not start a visit either.
+    patientChanging = true;
+    if (patientesMenuPatientsHolder) SetButton(patientesMenuPatientsHolder->child(0), false);
     if (p)
         if (eng::Object* hand = p->HighFiveButtonObject())
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
 
     core::GameState& game = core::Game(world());
-    const int newCount = game.numberOfStars + 1;
+    const int newCount = core::PlusOne(game.numberOfStars);
     if (eng::Text* t = starsNumberEndHolder ? starsNumberEndHolder->Get<eng::Text>() : nullptr)
         t->text = std::to_string(newCount);
     if (starAnimationHolder)
@@ -63,12 +68,16 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     if (auto* e = EmitterOn(starParticlesHolder)) e->Stop();
     if (thermometerProgressBar && thermometerProgressBar->activeInHierarchy())
         if (eng::Object* bar = thermometerProgressBar->parent()) bar->SetActive(false);
-    for (auto& item : missionItems)
-        if (item && item->name() != "CottonPiece") item->SetActive(false);
+    for (auto& item : missionItems) {
+        const tools::ItemStarter* row = item ? tools::FindItemStarter(item->name()) : nullptr;
+        if (item && !(row && row->staysOnPatient)) item->SetActive(false);
+    }
     currentMissionItemIndex = 0;
     p = CurrentPatient();
     if (p && p->highfiveHand) p->highfiveHand->SetActive(false);
     if (menuManager) menuManager->ShowMenu(patientMenu.get());
+    // The reception has its own way back (to the map).
+    if (treatmentBackButton) treatmentBackButton->SetActive(false);
     if (patient && patientesMenuPatientsHolder) patient->SetParent(patientesMenuPatientsHolder->child(0));
 
     game.numberOfStars = newCount;

@@ -1,14 +1,13 @@
 #include "ward/level_manager.hpp"
 
-#include <array>
-#include <string_view>
+#include <algorithm>
+
 
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
 #include "engine/animation.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
-#include "engine/scene_data.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "platform/log.hpp"
@@ -25,41 +24,6 @@ constexpr float kFillStep = 0.02f;
 constexpr float kFillLeave = 0.96f;   // a fill that passes this stops
 constexpr float kFillFinish = 0.97f;  // and one that reached this finishes the item
 
-constexpr std::array<std::string_view, 7> kTreatmentGames = {
-    "CraneGame", "MouthMiniGame", "BonesPuzzleGame", "MagicPotionGame", "SeekAndDestroyBacterias", "SewingWound",
-    "TeethGame"};
-
-bool OneOf(const std::string& name, std::initializer_list<std::string_view> names) {
-    for (auto n : names)
-        if (name == n) return true;
-    return false;
-}
-
-// Calls a start operation of a component type that a later part of the game supplies. Until that
-// component exists on the object nothing happens, so the ward keeps working without it.
-bool CallIfPresent(eng::Object* obj, std::string_view type, std::string_view op) {
-    if (!obj) return false;
-    for (auto& c : obj->components())
-        if (c->typeName() == type && c->typeInfo() && c->typeInfo()->op(op)) return c->CallOperation(op);
-    return false;
-}
-
-// Writes a registered field of a component found by type name, for the games' flags.
-class ValueOnly : public eng::LoadContext {
-public:
-    void Defer(std::string, std::function<bool(eng::Object*, std::string&)>) override {}
-    eng::Template LoadTemplate(const std::string&, std::string&) override { return nullptr; }
-};
-void SetFieldIfPresent(eng::Object* obj, std::string_view type, std::string_view field, const eng::Json& value) {
-    if (!obj) return;
-    eng::Component* c = obj->GetByTypeName(type);
-    const eng::FieldInfo* f = c && c->typeInfo() ? c->typeInfo()->field(field) : nullptr;
-    if (!f) return;
-    ValueOnly ctx;
-    std::string err;
-    f->read(*c, value, ctx, err);
-}
-
 eng::Image* ImageOn(eng::Object* o) { return o ? o->Get<eng::Image>() : nullptr; }
 
 void PlayOn(eng::Object* o, const std::string& state) {
@@ -69,10 +33,47 @@ void PlayOn(eng::Object* o, const std::string& state) {
 }  // namespace
 
 bool IsTreatmentGame(const std::string& itemName) {
-    if (const tools::ItemStarter* row = tools::FindItemStarter(itemName)) return row->screen;
-    for (auto n : kTreatmentGames)
-        if (itemName == n) return true;
-    return false;
+    const tools::ItemStarter* row = tools::FindItemStarter(itemName);
+    return row && row->screen;
+}
+
+void RegisterWardItemStarters() {
+    tools::ItemStarter game;
+    game.screen = true;
+    game.placeholder = true;
+    for (const char* name : {"CraneGame", "MouthMiniGame", "BonesPuzzleGame", "MagicPotionGame",
+                             "SeekAndDestroyBacterias", "SewingWound", "TeethGame"})
+        tools::RegisterItemStarter(name, game);
+
+    tools::ItemStarter xray;
+    xray.placeholder = true;
+    xray.start = [](eng::Object& item, tools::WardLink&) {
+        item.SetActive(true);
+        PlayOn(&item, "RendgenIdle");
+    };
+    tools::RegisterItemStarter("Rendgen", xray);
+
+    using W = tools::WardObject;
+    auto show = [](tools::WardLink& ward, W which, bool on) {
+        if (eng::Object* o = ward.wardObject(which)) o->SetActive(on);
+    };
+    tools::ItemStarter plasters;
+    plasters.placeholder = true;
+    plasters.start = [show](eng::Object& item, tools::WardLink& ward) {
+        Level(item.world()).plastersPasted = 0;
+        if (eng::Object* bar = ward.itemsProgressbar()) bar->SetActive(false);
+        show(ward, W::PlastersPlateHolder, true);
+        show(ward, W::FoodPlateHolder, false);
+    };
+    tools::RegisterItemStarter("PlastersScrollRect", plasters);
+
+    tools::ItemStarter food;
+    food.placeholder = true;
+    food.start = [show](eng::Object&, tools::WardLink& ward) {
+        show(ward, W::FoodPlateHolder, true);
+        show(ward, W::PlastersPlateHolder, false);
+    };
+    tools::RegisterItemStarter("FoodScrollRect", food);
 }
 
 // ---- creation
@@ -110,7 +111,7 @@ Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Pa
 
 eng::Object* LevelManager::ItemsBarFill() const { return itemsProgressbar ? itemsProgressbar->child(0) : nullptr; }
 
-void LevelManager::SetButton(const eng::Ref<eng::Object>& obj, bool on) {
+void LevelManager::SetButton(eng::Object* obj, bool on) {
     if (auto* b = obj ? obj->Get<eng::Button>() : nullptr) b->SetInteractable(on);
 }
 
@@ -118,7 +119,10 @@ void LevelManager::PlayTransition() { PlayOn(transitionAnimationHolder.get(), "T
 
 // ---- visit start
 
-void LevelManager::SetCurrentLevel() { StartSequence("SetCurrentLevel", VisitStart()); }
+void LevelManager::SetCurrentLevel() {
+    if (patientChanging) return;
+    StartSequence("SetCurrentLevel", VisitStart());
+}
 
 eng::Sequence LevelManager::VisitStart() {
     if (newHospitalUnlockedAnimationHolder) PlayOn(newHospitalUnlockedAnimationHolder->child(0), "NewHospitalIdleAnimation");
@@ -149,6 +153,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (h >= 1 && size_t(h) <= hospitalBackgrounds.size())
         if (eng::Object* bg = hospitalBackgrounds[size_t(h - 1)].get()) bg->SetActive(true);
     if (menuManager) menuManager->ShowMenu(doctorMenu.get());
+    if (treatmentBackButton) treatmentBackButton->SetActive(true);
     EnableSettingsButton();
     SetButton(playPatientButton1, true);
     SetButton(playPatientButton2, true);
@@ -161,84 +166,37 @@ void LevelManager::StartAppropriateItemGame(eng::Object* item) {
 }
 
 eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
+    // A fill still running belongs to the item put away: it must not count for this one.
+    StopSequence("FillProgressBar");
+    fillTarget_ = 0;
     if (eng::Image* fill = ImageOn(ItemsBarFill())) fill->fillAmount = 0;
     co_await eng::Wait(0.1f);
     if (item) Dispatch(*item);
 }
 
 void LevelManager::Dispatch(eng::Object& item) {
-    const std::string& name = item.name();
-    if (const tools::ItemStarter* row = tools::FindItemStarter(name)) {
-        if (tools::WardLink* ward = tools::Ward(world())) {
-            if (row->screen) ward->ShowScreen(item);
-            if (row->start) row->start(item, *ward);
-        }
+    const tools::ItemStarter* row = tools::FindItemStarter(item.name());
+    if (!row) {
+        // The scene check reports such an item; a ward that still meets one says so.
+        world().log().Error("mission item \"" + item.name() + "\" at \"" + item.path() +
+                            "\" has no item starter: nothing starts it");
         return;
     }
-    Patient* p = CurrentPatient();
-    eng::Object* still = p ? p->notAnimatedObjectsHolder.get() : nullptr;
-    auto keepStill = [still](eng::Object* o) {
-        if (o && still) o->SetParent(still);
-    };
-    auto showGame = [&](std::string_view type, std::string_view op) {
-        if (menuManager) menuManager->ShowMenu(&item);
-        CallIfPresent(&item, type, op);
-    };
-
-    if (name == "CraneGame") {
-        showGame("CraneGameManager", "StartGame");
-    } else if (name == "SeekAndDestroyBacterias") {
-        showGame("SeekAndDestroyBacteriaGameManager", "StartGame");
-    } else if (name == "MouthMiniGame") {
-        showGame("MouthBacteriaItemGameManager", "StartGame");
-    } else if (name == "BonesPuzzleGame") {
-        showGame("BonePuzzleManager", "StartGame");
-    } else if (name == "MagicPotionGame") {
-        showGame("MagicPotionManager", "StartGameCoroutine");
-        SetFieldIfPresent(&item, "MagicPotionManager", "firstTimeStarted", false);
-    } else if (name == "SewingWound") {
-        if (menuManager) menuManager->ShowMenu(&item);
-        CallIfPresent(item.Find("NeedleControler"), "NeedleControls", "StartGame");
-    } else if (name == "TeethGame") {
-        showGame("TeethManager", "StartTeethGame");
-    } else if (OneOf(name, {"MouthSpray", "NoseDropsBottle", "AlcoholCoton", "Creme", "EyeDropsBottle", "EarLamp",
-                            "CottonStickItem", "UltraSound"})) {
-        CallIfPresent(&item, "HoldingItemOverItem", "HoldingItemStartGame");
-        keepStill(&item);
-    } else if (OneOf(name, {"IceBag", "BandageItem", "Vakcine", "Spoon", "Needle", "CottonPiece"})) {
-        CallIfPresent(&item, "DragItemToAppropriatePlace", "StartDraggAndDropGame");
-        keepStill(&item);
-    } else if (name == "PincetteItem" || name == "ClampItem") {
-        eng::Object* area = p ? (name == "PincetteItem" ? p->removedThorns : p->removedCreatures).get() : nullptr;
-        if (area) area->SetActive(true);
-        keepStill(area);
-        CallIfPresent(&item, "PincetteItem", "StartPinceteAndThornsGame");
-        keepStill(&item);
-    } else if (name == "TickRemovalBottle" || name == "ShawingItem") {
-        CallIfPresent(&item, "ShawingItem", "StartShawingWoundsGame");
-        keepStill(&item);
-    } else if (name == "ThermometerItem") {
-        eng::Object* bar = p && p->thermometerProgressBar ? p->thermometerProgressBar->parent() : nullptr;
-        if (bar) bar->SetActive(true);
-        keepStill(bar);
-    } else if (name == "Rendgen") {
-        item.SetActive(true);
-        CallIfPresent(&item, "Rendgen", "SetStartPosition");
-        PlayOn(&item, "RendgenIdle");
-    } else if (name == "PlastersScrollRect") {
-        Level(world()).plastersPasted = 0;
-        if (itemsProgressbar) itemsProgressbar->SetActive(false);
-        if (plastersPlateHolder) plastersPlateHolder->SetActive(true);
-        if (foodPlateHolder) foodPlateHolder->SetActive(false);
-    } else if (name == "FoodScrollRect") {
-        if (foodPlateHolder) foodPlateHolder->SetActive(true);
-        if (plastersPlateHolder) plastersPlateHolder->SetActive(false);
-    }
+    if (row->screen) link_->ShowScreen(item);
+    if (row->start) row->start(item, *link_);
 }
 
 // ---- bars
 
-void LevelManager::FillProgressBarForAmount(float amount) { StartSequence("FillProgressBar", FillProgressBar(amount)); }
+void LevelManager::FillProgressBarForAmount(float amount) {
+    // A share that comes while a fill runs joins that fill's target. A fill of its own would start
+    // from the bar's level of the moment and count only what the running one has not reached yet.
+    if (IsSequenceRunning("FillProgressBar")) {
+        fillTarget_ = std::min(1.0f, fillTarget_ + amount);
+        return;
+    }
+    StartSequence("FillProgressBar", FillProgressBar(amount));
+}
 
 eng::Sequence LevelManager::FillProgressBar(float amount) {
     eng::Ref<eng::Image> fill = ImageOn(ItemsBarFill());
@@ -246,7 +204,8 @@ eng::Sequence LevelManager::FillProgressBar(float amount) {
     const int item = currentMissionItemIndex;
     float start = fill->fillAmount;
     if (start + amount > 1.0f) start = 1.0f - amount;
-    while (fill && fill->fillAmount < start + amount && fill->fillAmount != 1.0f) {
+    fillTarget_ = start + amount;
+    while (fill && fill->fillAmount < fillTarget_ && fill->fillAmount != 1.0f) {
         fill->fillAmount += kFillStep;
         co_await eng::Wait(kFillStep);
         if (!fill || fill->fillAmount > kFillLeave) break;
@@ -282,20 +241,20 @@ eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
     if (currentMissionItemIndex < 0 || size_t(currentMissionItemIndex) >= missionItems.size()) co_return;
     DisableSettingsButton();
     eng::Ref<eng::Object> item = missionItems[size_t(currentMissionItemIndex)];
-    const std::string name = item ? item->name() : std::string();
-    if (OneOf(name, {"IceBag", "Spoon", "NoseDropsBottle"})) {
-        LowerThermometerProgressBar(0.2f);
+    const tools::ItemStarter* row = item ? tools::FindItemStarter(item->name()) : nullptr;
+    if (row && row->lowersThermometer > 0) {
+        LowerThermometerProgressBar(row->lowersThermometer);
         co_await eng::Wait(1.5f);
     }
-    if (!IsTreatmentGame(name)) {
+    if (!row || !row->screen) {
         PlayTransition();
         co_await eng::Wait(0.25f);
         co_await eng::Wait(0.25f);
-        if (name == "ThermometerItem")
+        if (row && row->closesMouth)
             if (Patient* p = CurrentPatient()) p->PlayMouth("MouthClosed");
     }
     TurnOffAdditionalItems(item.get());
-    if (item && name != "CottonPiece") item->SetActive(false);
+    if (item && !(row && row->staysOnPatient)) item->SetActive(false);
     if (size_t(currentMissionItemIndex) + 1 < missionItems.size()) {
         ++currentMissionItemIndex;
         eng::Object* next = missionItems[size_t(currentMissionItemIndex)].get();
@@ -362,7 +321,7 @@ void LevelManager::CreateFromPanel(const eng::Ref<eng::Object>& original, const 
 // ---- checks
 
 std::vector<std::string> LevelManager::Check() const {
-    std::vector<std::string> out;
+    std::vector<std::string> out = MissionItemProblems(nullptr, this);
     if (deceasedCharacters.empty()) out.push_back("field \"deceasedCharacters\": no patient templates");
     if (injuryImages.size() != 10) out.push_back("field \"injuryImages\": needs 10 sprites, one per mission");
     if (hospitalBackgrounds.size() != 8) out.push_back("field \"hospitalBackgrounds\": needs 8 objects");
@@ -393,6 +352,7 @@ std::vector<std::string> LevelManager::Check() const {
     need(settingsButton, "settingsButton", nullptr);
     need(playPatientButton1, "playPatientButton1", nullptr);
     need(playPatientButton2, "playPatientButton2", nullptr);
+    need(treatmentBackButton, "treatmentBackButton", nullptr);
     if (!menuManager) out.push_back("field \"menuManager\": not set");
     if (patientesMenuPatientsHolder && !patientesMenuPatientsHolder->child(0))
         out.push_back("field \"patientesMenuPatientsHolder\": needs a first child to hold the patients");
@@ -436,6 +396,7 @@ void RegisterLevelManagerType() {
         .Field("settingsButton", &LevelManager::settingsButton)
         .Field("playPatientButton1", &LevelManager::playPatientButton1)
         .Field("playPatientButton2", &LevelManager::playPatientButton2)
+        .Field("treatmentBackButton", &LevelManager::treatmentBackButton)
         .Field("successParticle", &LevelManager::successParticle)
         .Field("sparcleParticle", &LevelManager::sparcleParticle)
         .Field("fixedThornAndWoundSprite", &LevelManager::fixedThornAndWoundSprite)

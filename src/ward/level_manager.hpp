@@ -27,9 +27,19 @@ class WardLink;
 namespace ward {
 
 class Patient;
+class LevelManager;
 
-// The treatment games: shown as a screen of their own, put away without a second transition.
+// The treatment games: shown as a screen of their own, put away without a second transition (their
+// item-starter rows say `screen`).
 bool IsTreatmentGame(const std::string& itemName);
+
+// Rows for the ward's own mission items until their games and panels bring real ones: the seven
+// treatment-game screens (shown, nothing started), the X-ray scanner, the plaster and food panels.
+void RegisterWardItemStarters();
+
+// For the scene check: every mission item of the mission table that this patient template (or
+// this ward) holds must have an item-starter row, and pass that row's own check.
+std::vector<std::string> MissionItemProblems(const Patient* patient, const LevelManager* ward);
 
 class LevelManager;
 
@@ -59,6 +69,9 @@ public:
     eng::Ref<eng::Object> transitionAnimationHolder, newHospitalUnlockedAnimationHolder;
     eng::Ref<eng::Object> starAnimationHolder, starParticlesHolder, starsNumberEndHolder;
     eng::Ref<eng::Object> settingsButton, playPatientButton1, playPatientButton2;
+    // The on-screen back key of the treatment room and the treatment-game screens: shown while a
+    // visit runs.
+    eng::Ref<eng::Object> treatmentBackButton;
     eng::Ref<eng::Object> successParticle, sparcleParticle;
     std::string fixedThornAndWoundSprite;
     eng::Ref<eng::Object> potionPouringPosition, bonusStarPopup;
@@ -70,6 +83,8 @@ public:
     eng::Ref<eng::Object> highFiveHand, removedThorns, thermometerProgressBar;
     std::string clickedPlasterImage;  // empty: none
     eng::Ref<eng::Object> woundForSewing;
+    // From a high five until the next patient has walked in: no visit can start.
+    bool patientChanging = false;
 
     LevelManager();
     ~LevelManager() override;
@@ -121,9 +136,11 @@ private:
     eng::Sequence ChangePatientsCoroutine();
     void Dispatch(eng::Object& item);
     void CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel);
-    void SetButton(const eng::Ref<eng::Object>& obj, bool on);
+    void SetButton(eng::Object* obj, bool on);
+    void SetButton(const eng::Ref<eng::Object>& obj, bool on) { SetButton(obj.get(), on); }
     void PlayTransition();
     std::unique_ptr<tools::WardLink> link_;
+    float fillTarget_ = 0;  // where the running fill of the items bar stops
 };
 
 void RegisterLevelManagerType();

@@ -1,11 +1,13 @@
 // Each patient's mission: drawn from the selected hospital's pool, never the same twice in a row,
 // with the markings of its ailments shown and the others hidden.
+#include <set>
 #include <vector>
 
 #include "core/global_variables.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "tools/ward_link.hpp"
 #include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
@@ -92,13 +94,30 @@ void LevelManager::SetCharactersMissions(eng::Object* character) {
 }
 
 void LevelManager::TurnOffAdditionalItems(eng::Object* item) {
-    if (!item) return;
-    if (item->name() == "PincetteItem") {
-        if (removedThorns) removedThorns->SetActive(false);
-    } else if (item->name() == "ClampItem") {
-        if (Patient* p = CurrentPatient())
-            if (p->removedCreatures) p->removedCreatures->SetActive(false);
-    }
+    if (!item || !link_) return;
+    if (const tools::ItemStarter* row = tools::FindItemStarter(item->name()); row && row->putAway)
+        row->putAway(*item, *link_);
+}
+
+std::vector<std::string> MissionItemProblems(const Patient* patient, const LevelManager* ward) {
+    std::vector<std::string> out;
+    std::set<const eng::Object*> seen;
+    for (const Mission& m : Missions())
+        for (const Item& it : m.items) {
+            const eng::Object* o = nullptr;
+            if (it.patient && patient) o = (patient->*it.patient).get();
+            if (it.ward && ward) o = (ward->*it.ward).get();
+            if (!o || !seen.insert(o).second) continue;
+            const tools::ItemStarter* row = tools::FindItemStarter(o->name());
+            if (!row) {
+                out.push_back("mission item \"" + o->name() + "\" at \"" + o->path() +
+                              "\": no item starter is registered for this name, so nothing would start it");
+                continue;
+            }
+            if (row->check)
+                for (auto& p : row->check(*o)) out.push_back(p);
+        }
+    return out;
 }
 
 }  // namespace ward

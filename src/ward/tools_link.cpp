@@ -31,6 +31,9 @@ public:
             case tools::PatientPart::StomackPlace: return p->stomackPlace.get();
             case tools::PatientPart::BandagePlace: return p->bandagePlace.get();
             case tools::PatientPart::BandageImageHolder: return p->bandageImageHolder.get();
+            case tools::PatientPart::NotAnimatedObjectsHolder: return p->notAnimatedObjectsHolder.get();
+            case tools::PatientPart::RemovedThorns: return p->removedThorns.get();
+            case tools::PatientPart::RemovedCreatures: return p->removedCreatures.get();
         }
         return nullptr;
     }
@@ -78,6 +81,9 @@ public:
         if (lm) lm->EnableSettingsButton();
     }
     int selectedHospital() override { return lm ? core::Game(lm->world()).selectedHospital : 1; }
+    void SetClickedPlasterImage(const std::string& sprite) override {
+        if (lm) lm->clickedPlasterImage = sprite;
+    }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace ward {
 void RegisterWardTypes() {
     RegisterPatientTypes();
     RegisterLevelManagerType();
+    RegisterWardItemStarters();
 }
 
 }  // namespace ward

@@ -2,15 +2,19 @@
 // switches and music, and the rate prompt.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
 
 #include "core/global_variables.hpp"
+#include "core/grown_ups_gate.hpp"
 #include "core/menu.hpp"
 #include "core/scene_flow.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/ui.hpp"
 #include "game_rig.hpp"
 #include "core/rate.hpp"
+#include "platform/headless_device.hpp"
 #include "platform/store.hpp"
 #include "sound/sound_manager.hpp"
 
@@ -22,6 +26,7 @@ namespace {
 const char* kSettings = "Canvas/PopUps/PopUpSettings";
 const char* kRate = "Canvas/PopUps/PopUpRate";
 const char* kMessage = "Canvas/PopUps/PopUpMessage";
+const char* kGate = "Canvas/PopUps/PopUpGrownUps";
 
 core::MenuManager* Manager(GameRig& rig) { return rig.Get<core::MenuManager>("Canvas"); }
 
@@ -48,6 +53,8 @@ std::string StarPath(int i) {
     return std::string(kRate) + "/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG" + std::to_string(i) +
            "/Star" + std::to_string(i);
 }
+
+int Count(GameRig& rig, const std::string& cue) { return int(rig.game().cues().Count(cue)); }
 
 }  // namespace
 
@@ -202,9 +209,6 @@ TEST(AppPopUps, RatePromptAtStartLeavesTheFlagsClear) {
     EXPECT_FALSE(mm->popupOpened);
     rig.Seconds(1.5f);
     EXPECT_FALSE(mm->popupFullyOpened);
-    rig.Back();
-    rig.Seconds(1.5f);
-    EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "the back key does not close it";
     mm->ShowPopUpMenu(rig.Find(kSettings));
     rig.Frames(1);
     EXPECT_TRUE(rig.Find(kSettings)->activeSelf()) << "another pop-up is not refused";
@@ -271,11 +275,7 @@ TEST(AppSound, SwitchedOffCuesStillPlayMutedAndSwitchingOnClicksOnce) {
     EXPECT_EQ(sound::Sound(rig.world()).soundOn, 0);
     EXPECT_EQ(rig.store().GetInt("SoundOn"), 0);
     EXPECT_TRUE(ImageOn(rig, "SoundOnOff"));
-    auto clicks = [&] {
-        int n = 0;
-        for (auto& c : rig.game().cues()) n += c == "Play_ButtonClick";
-        return n;
-    };
+    auto clicks = [&] { return int(rig.game().cues().Count("Play_ButtonClick")); };
     EXPECT_EQ(clicks(), 0) << "switching off plays nothing";
     sm->PlayBandageSound();
     EXPECT_TRUE(sm->bandage->mute);
@@ -355,8 +355,16 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
         auto* rate = rig.Get<core::Rate>(kRate);
         ASSERT_TRUE(rate);
         rate->RateClicked(5);
-        rig.Seconds(2.5f);
+        rig.Seconds(0.6f);
         auto& opened = rig.game().recordedUrls()->opened;
+        EXPECT_TRUE(opened.empty()) << "the store page waits behind the grown-ups' gate";
+        auto* gate = rig.Get<core::GrownUpsGate>(kGate);
+        ASSERT_TRUE(gate && gate->asking());
+        for (int d : gate->question()) gate->PressKey(d);
+        rig.Seconds(0.5f);
+        EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "the prompt waited for the gate";
+        rig.Seconds(1.3f);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_NE(opened[0].find("com.quorvel.tillomed"), std::string::npos);
         EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
@@ -366,5 +374,183 @@ TEST(AppRate, FiveStarsOpenTheStorePageOnceAndDecliningAlsoAnswers) {
         LaunchWithRatePrompt(rig);
         rig.Get<core::Rate>(kRate)->NoThanks();
         EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    }
+}
+
+TEST(AppGameState, ANumberStoredAsTheOtherNumericTypeKeepsItsValue) {
+    GameRig rig;
+    plat::Store& s = rig.store();
+    s.SetFloat("StarsNumber", 12.7f);  // a foreign or repaired store
+    s.SetInt(core::UnlockMarkerKey(2), 5);
+    s.SetInt(core::UnlockMarkerKey(3), 0);
+    rig.Restart();
+    EXPECT_EQ(core::Game(rig.world()).numberOfStars, 12) << "a float star count is rounded down, never lost";
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 2));
+    core::StoreUnlocksFor(s, core::Game(rig.world()).numberOfStars);
+    // An unlock key of the wrong type counts as locked, so the unlock rule rewrites it.
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 2));
+    EXPECT_TRUE(core::IsHospitalUnlocked(s, 3));
+    EXPECT_FALSE(core::IsHospitalUnlocked(s, 4));
+}
+
+TEST(AppPopUps, ASecondCloseOfAClosingPopUpDoesNothing) {
+    const std::string closeButton = std::string(kSettings) + "/AnimationHolder/Body/CloseButton";
+    struct Case {
+        const char* name;
+        std::function<void(GameRig&)> close;
+    };
+    const Case cases[] = {
+        {"the back key twice", [](GameRig& rig) { rig.Back(); }},
+        {"the close button twice", [&](GameRig& rig) { rig.Click(closeButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        rig.ToMainMenu();
+        const int departs = Count(rig, "PlayPopupDepartSound");
+        rig.Click("Canvas/MainMenu/SettingsButton");
+        rig.Seconds(1.3f);
+        c.close(rig);
+        rig.Seconds(0.2f);
+        c.close(rig);
+        rig.Seconds(1.1f);
+        EXPECT_FALSE(rig.Find(kSettings)->activeSelf());
+        EXPECT_EQ(Count(rig, "PlayPopupDepartSound"), departs + 1);
+        // Opened again at once: a second hide, had it started, would take it away now.
+        rig.Click("Canvas/MainMenu/SettingsButton");
+        rig.Seconds(0.4f);
+        EXPECT_TRUE(rig.Find(kSettings)->activeSelf());
+        EXPECT_TRUE(Manager(rig)->popupOpened);
+    }
+}
+
+TEST(AppPopUps, AHideClearsOnlyItsOwnPopUpsState) {
+    GameRig rig;
+    LaunchWithRatePrompt(rig);
+    auto* mm = Manager(rig);
+    rig.Click("Canvas/MainMenu/SettingsButton");  // allowed: the prompt leaves the flags clear
+    rig.Seconds(0.3f);
+    rig.Click(std::string(kRate) + "/AnimationHolder/Body/ContentHolder/NoThanksButton");
+    rig.Seconds(1.3f);
+    EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+    ASSERT_TRUE(rig.Find(kSettings)->activeSelf());
+    EXPECT_TRUE(mm->popupOpened);
+    EXPECT_TRUE(mm->popupFullyOpened);
+    EXPECT_EQ(mm->currentPopUpMenu.get(), rig.Find(kSettings)->Get<core::Menu>());
+    rig.Back();
+    rig.Seconds(1.3f);
+    EXPECT_FALSE(rig.Find(kSettings)->activeSelf()) << "the back key still closes the open pop-up";
+}
+
+TEST(AppSound, StoredSwitchesApplyBeforeAnySourcePlays) {
+    struct Case {
+        int sound, music;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{0, 0}}) {
+        SCOPED_TRACE("sound " + std::to_string(c.sound) + ", music " + std::to_string(c.music));
+        GameRig rig;
+        rig.store().SetInt("SoundOn", c.sound);
+        rig.store().SetInt("MusicOn", c.music);
+        rig.Restart();  // no frame yet: the splash has only just woken
+        auto* sm = sound::SoundManager::Instance(rig.world());
+        ASSERT_TRUE(sm);
+        ASSERT_TRUE(sm->menuMusic->IsPlaying()) << "the menu music starts with the splash";
+        auto* dev = dynamic_cast<plat::HeadlessDevice*>(rig.world().device());
+        ASSERT_TRUE(dev);
+        auto volume = dev->silentAudio().VoiceVolume(sm->menuMusic->voice());
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(*volume == 0.0f, c.music == 0) << *volume;
+        EXPECT_EQ(sm->buttonClick->mute, c.sound == 0);
+        EXPECT_EQ(sm->gameplayMusic->mute, c.music == 0);
+    }
+}
+
+TEST(AppRate, AnAnsweredPromptTakesNoFurtherInput) {
+    const std::string body = std::string(kRate) + "/AnimationHolder/Body/ContentHolder/";
+    const std::string noThanks = body + "NoThanksButton", five = body + "StarsHolder/StarBG5",
+                      three = body + "StarsHolder/StarBG3";
+    struct Case {
+        const char* name;
+        std::string first, second;
+        int lit;
+    };
+    const Case cases[] = {
+        {"declined, then five stars", noThanks, five, 0},
+        {"three stars, then declined", three, noThanks, 3},
+        {"declined twice", noThanks, noThanks, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        LaunchWithRatePrompt(rig);
+        const int departs = Count(rig, "PlayPopupDepartSound");
+        rig.Click(c.first);
+        rig.Frames(2);
+        rig.Click(c.second);
+        rig.Seconds(2.5f);
+        EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(ImageOn(rig, StarPath(i)), i <= c.lit) << i;
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        EXPECT_EQ(Count(rig, "PlayPopupDepartSound"), departs + 1) << "closed once";
+        EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+    }
+}
+
+TEST(AppRate, TheLaunchCounterStartsAgainFromAnyValuePastFive) {
+    // A sixth launch paused or quit on the splash leaves 6 behind; a damaged store anything.
+    for (int stored : {5, 6, 41, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(stored);
+        GameRig rig;
+        rig.store().SetInt("appStartedNumber", stored);
+        rig.Restart();
+        rig.Frames(1);
+        EXPECT_GE(rig.store().GetInt("appStartedNumber"), 6) << "the splash counts on, never round";
+        rig.ToMainMenu();
+        EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 0);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        rig.Restart();
+        rig.Frames(1);
+        EXPECT_EQ(rig.store().GetInt("appStartedNumber"), 1);
+    }
+}
+
+TEST(AppRate, ClosingThePromptAnyWayCountsAsNoThanks) {
+    struct Case {
+        const char* name;
+        std::function<void(GameRig&)> close;
+    };
+    const Case cases[] = {
+        {"its close button", [](GameRig& rig) { rig.Click(std::string(kRate) + "/AnimationHolder/Body/CloseButton"); }},
+        {"the back key once fully open",
+         [](GameRig& rig) {
+             rig.Seconds(1.0f);
+             rig.Back();
+             rig.Seconds(0.3f);
+             EXPECT_TRUE(rig.Find(kRate)->activeSelf()) << "not yet fully open: back does nothing";
+             EXPECT_EQ(rig.store().GetInt("alreadyRated"), 0);
+             rig.Back();
+         }},
+        {"five stars, then the back key on the gate",
+         [](GameRig& rig) {
+             rig.Click(std::string(kRate) + "/AnimationHolder/Body/ContentHolder/StarsHolder/StarBG5");
+             rig.Seconds(1.3f);
+             rig.Back();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRig rig;
+        LaunchWithRatePrompt(rig);
+        auto* mm = Manager(rig);
+        c.close(rig);
+        EXPECT_FALSE(mm->popupOpened) << "the flags the prompt leaves clear stay clear";
+        rig.Seconds(1.3f);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf());
+        EXPECT_FALSE(rig.Find(kGate)->activeSelf());
+        EXPECT_EQ(rig.store().GetInt("alreadyRated"), 1);
+        EXPECT_TRUE(rig.game().recordedUrls()->opened.empty());
+        EXPECT_FALSE(mm->popupOpened);
+        LaunchWithRatePrompt(rig);
+        EXPECT_FALSE(rig.Find(kRate)->activeSelf()) << "answered: never shown again";
     }
 }

@@ -183,6 +183,26 @@ TEST(HospitalMap, AHospitalWonInTheWardUnlocksOnceOnTheNextOpening) {
     EXPECT_FALSE(Map(rig.world()).hospitalSelectManager->IsSequenceRunning("UnlockHolspitalAnimationCoroutine"));
 }
 
+TEST(HospitalMap, OnceUnlockedTheFadedLockTakesNoTap) {
+    MapRig rig;
+    rig.Setup(5, {{2, 0}});
+    rig.Open();
+    ASSERT_EQ(rig.carousel().currentCharacter, 1);
+    eng::Object* play = rig.Find(Card(2) + "/PlayButton");
+    auto hit = [&] {
+        eng::Vec3 c[4];
+        play->WorldCorners(c);
+        eng::Object* o = rig.world().HitTest(rig.world().WorldToScreen({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0}));
+        while (o && o != play && o->name() != "Lock") o = o->parent();
+        return o ? o->name() : std::string("nothing");
+    };
+    EXPECT_EQ(hit(), "Lock") << "a locked card is covered by its lock";
+    rig.Seconds(1.1f);
+    ASSERT_EQ(rig.State(Lock(2) + "/LockOverlay"), "Unlock");
+    EXPECT_EQ(hit(), "PlayButton") << "the first tap after the unlock reaches the card's own button";
+    EXPECT_TRUE(rig.Find(Lock(2))->activeSelf());
+}
+
 TEST(HospitalMap, HospitalsReachedTogetherUnlockOneOpeningAtATime) {
     MapRig rig;
     rig.Setup(10, {});

@@ -21,7 +21,8 @@ cd "$T"
 SDL_AUDIODRIVER=dummy "$GAME" --script "$T/visit.play" --seed 1 >"$T/out" 2>&1 || { cat "$T/out"; exit 1; }
 
 if command -v strace >/dev/null 2>&1; then
-  SDL_AUDIODRIVER=dummy strace -f -qq -e trace=open,openat,stat,newfstatat,access -o "$T/trace" \
+  # LeakSanitizer cannot run under ptrace; the sanitizer build still checks addresses here.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy strace -f -qq -e trace=open,openat,stat,newfstatat,access -o "$T/trace" \
     "$GAME" --script "$T/visit.play" --seed 1 >"$T/out" 2>&1 || { cat "$T/out"; exit 1; }
   if grep -F -e "\"$SRC/" -e "\"$BUILD/" "$T/trace" >"$T/leaks"; then
     echo "install_test: the installed game read files of the source or build tree:"

@@ -112,6 +112,9 @@ TEST_F(AudioTest, SilentVoicesEndAfterTheClipLength) {
     audio.Stop(looped);
     EXPECT_FALSE(audio.IsPlaying(looped));
     EXPECT_EQ(audio.played(), (std::vector<std::string>{"beep", "beep"}));
+    // A long run keeps only the latest clips started.
+    for (int i = 0; i < 1000; ++i) audio.Stop(audio.Play("beep", 1, false));
+    EXPECT_EQ(audio.played().size(), plat::SilentAudio::kPlayedKept);
 
     // Unknown and unreadable clips: nothing plays, one line each however often they are asked for.
     for (const char* clip : {"missing", "garbage", "../beep"}) {

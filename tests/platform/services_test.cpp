@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(Services, OnlyPlainHttpsAndMarketAddressesOpen) {
+TEST(Services, OnlyPlainHttpsAndMarketAddressesWithAHostOpen) {
     struct Row {
         const char* url;
         bool safe;
@@ -24,6 +24,24 @@ TEST(Services, OnlyPlainHttpsAndMarketAddressesOpen) {
         {"https://example.org/'x'", false},
         {"https://example.org/`id`", false},
         {"https://example.org/\n--help", false},
+        {"https://play.google.com/store/apps/details?id=org.example.tillomed", true},
+        {"https://example.org:443/a%20b#top", true},
+        {"https://", false},
+        {"https:///etc", false},
+        {"market://?id=x", false},
+        {"https://example.org:/", false},
+        {"https://example.org:99999999/", false},
+        {"https://user@example.org/", false},
+        {"https://example.org/%zz", false},
+        {"https://example.org/%2", false},
+        {"https://example.org/caf\xc3\xa9", false},
+        {"https://example.org/\x80", false},
+        {"https://example.org/a;reboot", false},
+        {"https://example.org/a|sh", false},
+        {"https://example.org/?a=1&b=2", false},
+        {"https://example.org/>out", false},
+        {"https://example.org/$HOME", false},
+        {"https://example.org/<in", false},
         {"--help", false},
         {"", false},
     };

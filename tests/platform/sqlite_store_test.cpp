@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/store.hpp"
+#include "platform/sqlite_store.hpp"
 #include "store_fixture.hpp"
 
 namespace {
@@ -113,6 +114,188 @@ TEST_P(DamagedStore, IsMovedAsideAndAFreshStoreStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedStore, ::testing::ValuesIn(Damages()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteStore, RowsOfUnknownTypeAreLeftOutAndTheOthersKept) {
+    DataDir d("bad_rows");
+    MakeStore(d.file());
+    const char* badKeys[] = {"Picture", "Nothing", "Huge", "Tiny", "Far"};
+    RawSql(d.file(),
+           "INSERT INTO store VALUES ('Picture', x'0102'), ('Nothing', NULL), ('Huge', 9000000000), "
+           "('Tiny', -9000000000), ('Far', 1e300), (x'00ff', 1)");
+    plat::Log log = QuietLog();
+    {
+        auto s = SqliteStore::Open(d.file(), log);
+        ASSERT_TRUE(s) << Joined(log);
+        EXPECT_EQ(s->GetInt("Stars"), 5);
+        EXPECT_EQ(s->All().size(), 41u);
+        for (auto* k : badKeys) EXPECT_FALSE(s->Has(k)) << k;
+        std::string text = Joined(log);
+        for (auto* k : badKeys) EXPECT_NE(text.find("key \"" + std::string(k) + "\" holds"), std::string::npos) << text;
+        EXPECT_NE(text.find("a key that is not text (blob)"), std::string::npos) << text;
+        // The original file, bad rows and all, is kept beside the store, for this user alone.
+        auto aside = d.Damaged();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(text.find("kept a copy of the store file " + d.file() + " as it was in " + aside[0]), std::string::npos)
+            << text;
+        EXPECT_EQ(RawInt(aside[0], "SELECT count(*) FROM store"), 47);
+        EXPECT_EQ(fs::status(aside[0]).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+        s->SetInt("Stars", 6);
+        EXPECT_TRUE(s->Save());
+    }
+    // Later runs find only the good rows, say nothing and keep no second copy.
+    EXPECT_EQ(RawInt(d.file(), "SELECT count(*) FROM store"), 41);
+    log.ClearCaptured();
+    auto s = SqliteStore::Open(d.file(), log);
+    EXPECT_EQ(s->GetInt("Stars"), 6);
+    EXPECT_TRUE(log.captured().empty()) << Joined(log);
+    EXPECT_EQ(d.Damaged().size(), 1u);
+}
+
+// A store that cannot be opened now, and how the condition ends.
+struct Condition {
+    const char* name;
+    bool tmpfs;             // the data directory is a tmpfs of its own (root only)
+    bool showsProgress;     // the saved progress can still be read
+    void (*apply)(struct Env&);
+    void (*undo)(struct Env&);
+};
+
+struct Env {
+    std::string dir, file;
+    Tmpfs* tmpfs = nullptr;
+    sqlite3* other = nullptr;
+};
+
+void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Condition> Conditions() {
+    std::vector<Condition> c = {
+        // Another process holds the file's exclusive lock.
+        {"locked", false, true,
+         [](Env& e) {
+             ASSERT_EQ(sqlite3_open(e.file.c_str(), &e.other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(e.other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM store WHERE 0",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+         },
+         [](Env& e) {
+             sqlite3_exec(e.other, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(e.other);
+         }},
+        {"disk_full", true, true, [](Env& e) { e.tmpfs->Fill(); }, [](Env& e) { e.tmpfs->Unfill(); }},
+        {"directory_in_its_place", false, false,
+         [](Env& e) {
+             fs::remove(e.file);
+             fs::create_directories(fs::path(e.file) / "inside");
+         },
+         [](Env& e) { fs::remove_all(e.file); }},
+    };
+    if (::geteuid() == 0) {
+        c.push_back({"read_only", true, true, [](Env& e) { ASSERT_TRUE(e.tmpfs->Remount("ro")); },
+                     [](Env& e) { ASSERT_TRUE(e.tmpfs->Remount("rw")); }});
+    } else {
+        c.push_back({"read_only", false, true, [](Env& e) { fs::permissions(e.dir, fs::perms::owner_read | fs::perms::owner_exec); },
+                     [](Env& e) { fs::permissions(e.dir, fs::perms::owner_all); }});
+        c.push_back({"no_permission", false, false, [](Env& e) { fs::permissions(e.file, fs::perms::none); },
+                     [](Env& e) { fs::permissions(e.file, fs::perms::owner_read | fs::perms::owner_write); }});
+    }
+    return c;
+}
+
+class UnavailableStore : public ::testing::TestWithParam<Condition> {};
+
+TEST_P(UnavailableStore, RunsInMemoryShowingTheSavedProgressAndLeavesTheFileAlone) {
+    const Condition& c = GetParam();
+    DataDir d(std::string("unavailable_") + c.name);
+    Tmpfs t(c.name, "512k");
+    if (c.tmpfs && !t.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    Env e;
+    e.dir = c.tmpfs ? t.dir() : d.dir();
+    e.file = (fs::path(e.dir) / plat::kStoreFileName).string();
+    e.tmpfs = &t;
+    plat::Log log = QuietLog();
+    {
+        auto s = plat::OpenDataDirStore(e.dir, log);
+        ASSERT_TRUE(dynamic_cast<SqliteStore*>(s.get())) << Joined(log);
+        s->SetInt("Stars", 5);
+        ASSERT_TRUE(s->Save());
+    }
+    ASSERT_NO_FATAL_FAILURE(c.apply(e));
+    // Every launch while it lasts: the progress, and no file moved aside.
+    for (int launch = 0; launch < 2; ++launch) {
+        log.ClearCaptured();
+        auto s = plat::OpenDataDirStore(e.dir, log);
+        ASSERT_TRUE(dynamic_cast<plat::MemoryStore*>(s.get())) << Joined(log);
+        EXPECT_NE(Joined(log).find("this run keeps its changes in memory"), std::string::npos) << Joined(log);
+        if (c.showsProgress) {
+            EXPECT_EQ(s->GetInt("Stars"), 5) << Joined(log);
+        }
+        s->SetInt("Stars", 0);
+        s->Save();
+    }
+    for (auto& f : fs::directory_iterator(e.dir))
+        EXPECT_EQ(f.path().filename().string().find(".damaged-"), std::string::npos) << f.path();
+    ASSERT_NO_FATAL_FAILURE(c.undo(e));
+    if (!c.showsProgress) return;
+    log.ClearCaptured();
+    auto s = plat::OpenDataDirStore(e.dir, log);
+    ASSERT_TRUE(dynamic_cast<SqliteStore*>(s.get())) << Joined(log);
+    EXPECT_EQ(s->GetInt("Stars"), 5);
+    EXPECT_TRUE(log.captured().empty()) << Joined(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, UnavailableStore, ::testing::ValuesIn(Conditions()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+fs::perms Shared(const std::string& path) {
+    return fs::symlink_status(path).permissions() & (fs::perms::group_all | fs::perms::others_all);
+}
+
+TEST(SqliteStore, FilesAreThisUsersAloneAndLinksAreNeverFollowed) {
+    DataDir base("private");
+    const std::string dir = base.dir() + "/share/tillomed";
+    {
+        plat::Log log = QuietLog();
+        auto s = plat::OpenDataDirStore(dir, log);
+        ASSERT_TRUE(dynamic_cast<SqliteStore*>(s.get())) << Joined(log);
+        s->SetInt("Stars", 1);
+        ASSERT_TRUE(s->Save());
+        for (auto* f : {"", "/store.sqlite3", "/store.sqlite3-wal", "/store.sqlite3-shm", "/tillomed.lock"})
+            EXPECT_EQ(Shared(dir + f), fs::perms::none) << dir + f;
+    }
+    struct Row {
+        const char* name;
+        const char* link;
+        bool dangling;
+    } rows[] = {
+        {"store_to_a_store", plat::kStoreFileName, false},
+        {"store_dangling", plat::kStoreFileName, true},
+        {"lock_to_a_file", plat::kStoreLockName, false},
+        {"lock_dangling", plat::kStoreLockName, true},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string here = base.dir() + "/" + r.name, target = base.dir() + "/outside_" + r.name;
+        fs::create_directories(here);
+        if (!r.dangling) MakeStore(target);
+        const auto before = r.dangling ? 0 : fs::file_size(target);
+        fs::create_symlink(target, here + "/" + r.link);
+        plat::Log log = QuietLog();
+        auto s = plat::OpenDataDirStore(here, log);
+        ASSERT_TRUE(dynamic_cast<plat::MemoryStore*>(s.get())) << Joined(log);
+        EXPECT_NE(Joined(log).find("keeps its changes in memory"), std::string::npos) << Joined(log);
+        s->SetInt("Stars", 99);
+        s->Save();
+        s.reset();
+        EXPECT_TRUE(fs::is_symlink(here + "/" + r.link));
+        if (r.dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        } else {
+            EXPECT_EQ(fs::file_size(target), before);
+            EXPECT_EQ(RawInt(target, "SELECT value FROM store WHERE key = 'Stars'"), 5);
+        }
+    }
+}
 
 TEST(SqliteStore, SecondCopyOnOneDirectorySeesTheDataButWritesNothing) {
     DataDir d("two_copies");

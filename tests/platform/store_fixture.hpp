@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,6 +69,20 @@ inline void RawSql(const std::string& file, const std::string& sql) {
     ASSERT_EQ(rc, SQLITE_OK) << msg;
 }
 
+// The first column of the first row of a query on the file, outside the store; -1 when there is none.
+inline long long RawInt(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    long long v = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
 inline void WriteFile(const std::string& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -86,9 +102,9 @@ struct Damage {
     void (*apply)(const std::string& file);
 };
 
-// Every way a file can be unfit to be the store, each of which the game must survive.
+// Every way a file can be damaged, each of which moves it aside.
 inline std::vector<Damage> Damages() {
-    std::vector<Damage> d = {
+    return {
         {"truncated", [](const std::string& f) { MakeStore(f); fs::resize_file(f, fs::file_size(f) / 2 + 100); }},
         {"garbage", [](const std::string& f) { WriteFile(f, std::string(5000, '\x5a') + "not a database"); }},
         {"garbage_header", [](const std::string& f) {
@@ -99,23 +115,41 @@ inline std::vector<Damage> Damages() {
          }},
         {"other_schema", [](const std::string& f) { RawSql(f, "CREATE TABLE scores (name TEXT, points INTEGER)"); }},
         {"odd_store_table", [](const std::string& f) { RawSql(f, "CREATE TABLE store (key TEXT, value BLOB)"); }},
-        {"unknown_type", [](const std::string& f) {
-             MakeStore(f);
-             RawSql(f, "INSERT INTO store VALUES ('Picture', x'0102'), ('Nothing', NULL)");
-         }},
-        {"huge_int", [](const std::string& f) {
-             MakeStore(f);
-             RawSql(f, "INSERT INTO store VALUES ('Stars2', 9000000000)");
-         }},
-        // Root can read any file, so an unreadable one is made as a directory in its place.
-        {"directory", [](const std::string& f) { fs::create_directories(fs::path(f) / "inside"); }},
     };
-    if (::geteuid() != 0)
-        d.push_back({"no_permission", [](const std::string& f) {
-                         MakeStore(f);
-                         fs::permissions(f, fs::perms::none);
-                     }});
-    return d;
 }
+
+// A tmpfs of its own (only root may mount one), to fill up or make read-only. Unmounted at the end.
+class Tmpfs {
+public:
+    explicit Tmpfs(const std::string& tag, const std::string& size = "1m")
+        : dir_(fs::temp_directory_path() / ("tillomed_tmpfs_" + tag + "_" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+        mounted_ = std::system(("mount -t tmpfs -o size=" + size + ",mode=0755 tmpfs " + dir_.string() +
+                                " 2>/dev/null").c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_ && std::system(("umount -l " + dir_.string()).c_str()) != 0) {
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    bool mounted() const { return mounted_; }
+    std::string dir() const { return dir_.string(); }
+    bool Remount(const char* how) { return std::system(("mount -o remount," + std::string(how) + " " + dir_.string()).c_str()) == 0; }
+    // Writes zeros until the file system is full.
+    void Fill() {
+        std::FILE* f = std::fopen((dir_ / "filler").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::string block(4096, '\0');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    void Unfill() { fs::remove(dir_ / "filler"); }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
 
 }  // namespace storetest

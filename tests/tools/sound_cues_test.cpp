@@ -94,7 +94,10 @@ const Cue kCues[] = {
     {"wrong_liquid", 0.3, 1.1, kOnce},      {"vakcine", 0.3, 1.0, kOnce},
     {"loading_swoosh", 0.4, 1.2, kOnce},    {"loading_text_come", 0.15, 0.6, kOnce},
     {"loading_jump", 0.2, 0.8, kOnce},      {"bell", 0.6, 1.8, kOnce},
-    {"character_kuka", 0.3, 1.0, kOnce},    {"menu_music", 8.0, 40.0, kLoop},
+    {"character_kuka", 0.3, 1.0, kOnce},    {"card_turn", 0.08, 0.3, kOnce},
+    {"match", 0.3, 0.8, kOnce},             {"miss", 0.3, 0.8, kOnce},
+    {"hit", 0.15, 0.5, kOnce},              {"bonus", 0.4, 1.2, kOnce},
+    {"game_over", 0.8, 2.0, kOnce},         {"menu_music", 8.0, 40.0, kLoop},
     {"gameplay_music", 20.0, 40.0, kLoop},
 };
 

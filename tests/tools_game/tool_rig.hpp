@@ -92,7 +92,7 @@ struct ToolRig {
     plat::Log log;
     plat::LoggingAds ads{log};
     plat::RecordingUrlOpener url;
-    std::vector<std::string> cues;
+    eng::CueLog cues;
     eng::World world{Setup()};
     StandInWard ward;
     Object* patient = nullptr;
@@ -159,7 +159,7 @@ struct ToolRig {
         Step();
     }
 
-    int CueCount(const std::string& cue) const { return int(std::count(cues.begin(), cues.end(), cue)); }
+    int CueCount(const std::string& cue) const { return int(cues.Count(cue)); }
     bool SparklePlayed() const { return ward.sparkle->Get<eng::ParticleEmitter>()->isEmitting(); }
     bool Logged(const std::string& line) const {
         auto& l = log.captured();
