@@ -9,7 +9,9 @@
 #include "map/map_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/plaster.hpp"
+#include "tools/rendgen.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/magic_potion.hpp"
 #include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
@@ -44,6 +46,8 @@ void RegisterAllTypes() {
     map::RegisterMapTypes();
     arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
+    tools::RegisterRendgenTypes();
+    games::RegisterBonePuzzleTypes();
     tools::RegisterPlasterTypes();
     games::RegisterWoundSewingTypes();
 }
