@@ -16,6 +16,7 @@
 #include "treatment_games/ear_bacteria_game.hpp"
 #include "treatment_games/magic_potion.hpp"
 #include "treatment_games/mouth_bacteria_game.hpp"
+#include "treatment_games/teeth.hpp"
 #include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
@@ -51,6 +52,7 @@ void RegisterAllTypes() {
     games::RegisterMagicPotionTypes();
     tools::RegisterRendgenTypes();
     games::RegisterBonePuzzleTypes();
+    games::RegisterTeethTypes();
     tools::RegisterPlasterTypes();
     games::RegisterWoundSewingTypes();
     games::RegisterEarBacteriaTypes();

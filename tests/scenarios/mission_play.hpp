@@ -327,6 +327,19 @@ inline void Mission6(Player& p) {
     Food(p);
 }
 
+// The X-ray scanner slid down over the patient to the broken arm, the four bone pieces put on their
+// slots, the bandage.
+inline void Mission7(Player& p) {
+    p.Do({"expect active DoctorMenu//Rendgen", "press DoctorMenu//Rendgen", "move 0 -300 0.5", "wait 0.3",
+          "move -181 -656 0.6", "wait 0.1", "expect played PlayBrokenBoneFoundSound", "release", "wait 1.8",
+          "expect active BonesPuzzleGame"});
+    for (int b = 1; b <= 4; ++b)
+        p.Do({"press BonesPuzzleGame//Puzzle/BoneParts" + std::to_string(b),
+              "moveto BonesPuzzleGame//Puzzle/Slot" + std::to_string(b) + " 0.5", "wait 0.2", "release", "wait 0.6"});
+    p.Do({"wait 2", "expect inactive BonesPuzzleGame"});
+    Drop(p, "BandageItem", "BandagePlace", 4);
+}
+
 // One row per mission 0..8 (mission 9 plays the row of the mission whose items it has); empty: the
 // row cannot be played yet.
 struct Row {
@@ -337,7 +350,7 @@ struct Row {
 inline const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {1, Mission0}, {1, Mission1}, {2, Mission2}, {3, Mission3}, {3, Mission4},
-        {4, Mission5}, {5, Mission6}, {6, nullptr}, {7, nullptr},
+        {4, Mission5}, {5, Mission6}, {6, Mission7}, {7, nullptr},
     };
     return rows;
 }
