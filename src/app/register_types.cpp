@@ -7,6 +7,7 @@
 #include "core/rate.hpp"
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
+#include "rewards/reward_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/tool_types.hpp"
 #include "treatment_games/magic_potion.hpp"
@@ -40,6 +41,7 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    rewards::RegisterRewardTypes();
     arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
 }
