@@ -143,16 +143,17 @@ eng::Sequence DailyRewards::moneyCounter(int kolicina) {
     if (auto* sm = Sound(world())) sm->PlayPopupDepartSound();
 }
 
-void DailyRewards::StoreInstant() {
+void DailyRewards::StoreInstant(bool save) {
     plat::Store& store = world().store();
     const plat::DateTime now = world().clock().Now();
     timeQuitString = plat::FormatGeneralDateTime(now);
     StoreQuitInstant(store, now, timeQuitString);
-    store.Save();
+    if (save) store.Save();
 }
 
-void DailyRewards::OnPause() { StoreInstant(); }
-void DailyRewards::OnQuit() { StoreInstant(); }
+// The world saves the store once every pause and quit hook has written, in one transaction.
+void DailyRewards::OnPause() { StoreInstant(false); }
+void DailyRewards::OnQuit() { StoreInstant(false); }
 
 std::vector<std::string> DailyRewards::Check() const {
     std::vector<std::string> out;

@@ -53,7 +53,7 @@ public:
 
 private:
     eng::Object* DayObject(int dayNumber) const;
-    void StoreInstant();
+    void StoreInstant(bool save = true);
     void Taken();
     void PlayPanel(const char* state);
 };

@@ -80,13 +80,13 @@ void RacunanjeVremena::OnAfterFrame() {
     Countdown(world()).VremeBrojaca -= world().deltaTime();
 }
 
+// The world saves the store once every pause and quit hook has written, in one transaction.
 void RacunanjeVremena::StoreInstant() {
     plat::Store& store = world().store();
     VremeQuitString = plat::FormatLongDateTime(world().clock().Now());
     store.SetString(keys::VremeQuit, VremeQuitString);
     store.SetFloat(keys::VremeBrojaca, Countdown(world()).VremeBrojaca);
     store.SetInt(keys::ProveriVreme, 1);
-    store.Save();
 }
 
 void RacunanjeVremena::OnPause() { StoreInstant(); }
@@ -166,11 +166,7 @@ void TimeReward::OnFrame() {
     ShowTimeLeft(s.rewardVremeBrojaca);
 }
 
-void TimeReward::OnPause() {
-    plat::Store& store = world().store();
-    store.SetFloat(keys::VremeBrojaca, Countdown(world()).rewardVremeBrojaca);
-    store.Save();
-}
+void TimeReward::OnPause() { world().store().SetFloat(keys::VremeBrojaca, Countdown(world()).rewardVremeBrojaca); }
 
 void TimeReward::OnQuit() { OnPause(); }
 
