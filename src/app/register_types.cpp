@@ -9,8 +9,12 @@
 #include "map/map_types.hpp"
 #include "rewards/reward_types.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/plaster.hpp"
+#include "tools/rendgen.hpp"
 #include "tools/tool_types.hpp"
+#include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -44,6 +48,10 @@ void RegisterAllTypes() {
     rewards::RegisterRewardTypes();
     arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
+    tools::RegisterRendgenTypes();
+    games::RegisterBonePuzzleTypes();
+    tools::RegisterPlasterTypes();
+    games::RegisterWoundSewingTypes();
 }
 
 }  // namespace app

@@ -62,7 +62,7 @@ void MatchItManager::SetLevel() {
     }
     for (auto& m : missionObjects) {
         eng::Object* o = m.get();
-        if (auto* mi = o ? o->Get<MatchItMissionItem>() : nullptr) mi->matched = false;
+        if (auto* mi = o ? o->Get<MatchItMissionItem>() : nullptr) mi->SetMatched(false);
         if (s.points > 0)
             if (auto* r = RendererOf(o)) r->SetAlpha(0.5f);
     }
@@ -190,6 +190,11 @@ std::vector<std::string> MatchItManager::Check() const {
     return out;
 }
 
+void MatchItMissionItem::SetMatched(bool on) {
+    matched = on;
+    if (eng::Object* tick = object().Find("Tick")) tick->SetActive(on);
+}
+
 std::vector<std::string> MatchItMissionItem::Check() const { return {}; }
 
 // ---- a track picture
@@ -240,7 +245,7 @@ void MatchiItItem::OnPointerRelease(const eng::PointerEvent&) {
         s.points += 1;
         m->ShowScore();
         if (auto* r = target->object().Get<eng::SpriteRenderer>()) r->SetAlpha(1);
-        target->matched = true;
+        target->SetMatched(true);
         missionItem = nullptr;
         insideAppropriateMissionItem = false;
         Cue(world(), &SM::PlayMatchSound);

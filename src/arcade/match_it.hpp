@@ -76,6 +76,9 @@ private:
 class MatchItMissionItem : public eng::Component {
 public:
     bool matched = false;
+    // Sets matched and shows the target's "Tick" child with it: the full colour of a matched
+    // target is not the only sign of it.
+    void SetMatched(bool on);
     std::vector<std::string> Check() const;
 };
 

@@ -95,7 +95,10 @@ void MenuManager::ScheduleRatePrompt() {
 }
 
 void MenuManager::OnFrame() {
-    if (!world().input().backPressed()) return;
+    if (world().input().backPressed()) BackPressed();
+}
+
+void MenuManager::BackPressed() {
     const int scene = world().currentSceneNumber();
     if (scene == kHospitalMapNumber && !popupOpened) {
         world().log().Debug("Back on the hospital map: quitting");
@@ -332,6 +335,7 @@ void RegisterMenuTypes() {
         .Op("DisableObject", &MenuManager::DisableObject)
         .Op("LoadScene", &MenuManager::LoadScene)
         .Op("LoadSceneAsync", &MenuManager::LoadSceneAsync)
+        .Op("BackPressed", &MenuManager::BackPressed)
         .Check(&MenuManager::Check);
     r.Add<ButtonEvents>("ButtonEvents").Op("PlayButtonSound", &ButtonEvents::PlayButtonSound);
     r.Add<SceneObjectEvents>("SceneObjectEvents")

@@ -52,6 +52,9 @@ public:
 
     void OnStart() override;
     void OnFrame() override;
+    // What the device back key does in this scene; on-screen back buttons call it too, for
+    // devices without the key.
+    void BackPressed();
 
     void ShowMenu(eng::Object* menu);
     void CloseMenu(eng::Object* menu);

@@ -267,6 +267,10 @@ void Builder::WalkCanvas(const Object& o, float alpha, std::optional<Rect> clip,
         Rect view = ScreenBox(s->viewObject());
         clip = clip ? Intersect(*clip, view) : view;
     }
+    if (const RectMask* m = o.Get<RectMask>(); m && m->enabled()) {
+        Rect box = ScreenBox(o);
+        clip = clip ? Intersect(*clip, box) : box;
+    }
     if (clip && (clip->w <= 0 || clip->h <= 0)) return;  // nothing below can show
     for (size_t i = 0; i < o.childCount(); ++i) WalkCanvas(*o.child(i), alpha, clip, false);
 }

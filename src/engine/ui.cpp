@@ -111,6 +111,8 @@ bool UiRaycastAllowed(const Object& obj, Vec2 worldPoint) {
     for (const Object* o = obj.parent(); o; o = o->parent()) {
         const ScrollView* s = o->Get<ScrollView>();
         if (s && s->enabled() && !RectContains(s->viewObject(), worldPoint)) return false;
+        const RectMask* m = o->Get<RectMask>();
+        if (m && m->enabled() && !RectContains(*o, worldPoint)) return false;
     }
     return true;
 }
@@ -594,6 +596,7 @@ void RegisterUiTypes() {
         .Field("constraintCount", &GridLayout::constraintCount)
         .Field("fitHeight", &GridLayout::fitHeight)
         .Op("Layout", &GridLayout::Layout);
+    r.Add<RectMask>("RectMask");
     r.Add<GroupFade>("GroupFade")
         .Field("alpha", &GroupFade::alpha)
         .Field("interactable", &GroupFade::interactable)

@@ -194,6 +194,10 @@ public:
     int columns() const;
 };
 
+// Clips everything below it to its own rectangle, as a scroll view clips its content: a window
+// through which a larger picture shows. Parts outside can neither be seen nor touched.
+class RectMask : public Component {};
+
 // Fades and locks everything below it (its own object included). Nested groups multiply their
 // alphas unless one ignores its parents.
 class GroupFade : public Component {

@@ -117,6 +117,11 @@ void HoldingItemOverItem::OnContactBegin(eng::Object& other) {
 
 void HoldingItemOverItem::OnContactStay(eng::Object& other) {
     if (!Held()) return;
+    // Nothing is treated under a pop-up: the child is busy with it, not with the tool.
+    if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) {
+        StopWorking();
+        return;
+    }
     const int k = SpotIndex(other);
     if (k < 0 || done(k)) return;
     const float share = 1.0f / float(SpotCount());

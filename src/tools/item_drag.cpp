@@ -79,6 +79,7 @@ std::vector<eng::Image*> ItemDragScritp::Highlights(bool onPress) const {
 void ItemDragScritp::OnPointerPress(const eng::PointerEvent&) {
     if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) return;
     isHoldingItem = true;
+    following_ = true;
     for (eng::Image* img : Highlights(true)) ShowImage(img, true);
     if (pieceKind == PieceKind::Potion) {
         const auto& pouring = Tools(world()).potionPouring;
@@ -87,8 +88,14 @@ void ItemDragScritp::OnPointerPress(const eng::PointerEvent&) {
 }
 
 void ItemDragScritp::OnPointerDrag(const eng::PointerEvent& ev) {
-    if (!isHoldingItem) return;
+    // The per-frame step follows a tool the finger pressed; one only marked held (by a game) moves
+    // with the drag events.
+    if (!isHoldingItem || following_) return;
     DragTo(ev.position);
+}
+
+void ItemDragScritp::OnFrame() {
+    if (following_ && isHoldingItem && world().input().held()) DragTo(world().input().position());
 }
 
 void ItemDragScritp::DragTo(eng::Vec2 screen) {
@@ -107,6 +114,7 @@ void ItemDragScritp::OnAfterFrame() {
 
 void ItemDragScritp::Release() {
     isHoldingItem = false;
+    following_ = false;
     for (eng::Image* img : Highlights(false)) ShowImage(img, false);
 }
 

@@ -51,6 +51,9 @@ public:
     void OnPointerDragBegin(const eng::PointerEvent&) override {}
     void OnPointerDrag(const eng::PointerEvent& ev) override;
     void OnPointerRelease(const eng::PointerEvent&) override { Release(); }
+    // While the finger that pressed the tool is down, the tool closes in on it every frame, also
+    // when the finger holds still (a drag event alone would leave it short after a flick).
+    void OnFrame() override;
     void OnAfterFrame() override;
     void OnPause() override { Release(); }
     void OnResume() override { Release(); }
@@ -64,6 +67,7 @@ public:
 
 private:
     std::vector<eng::Image*> Highlights(bool onPress) const;
+    bool following_ = false;      // pressed by the finger, not only marked held
     eng::Vec3 restLocal_;         // rest position in the patient's space
     eng::Ref<eng::Object> restFrame_;
 };

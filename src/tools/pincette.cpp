@@ -19,8 +19,11 @@ void ThornScrpt::ReturnToStartPosition() {
     StartSequence("ReturnToStartingPositionCoroutine", ReturnToStartingPositionCoroutine());
 }
 
+float ThornScrpt::HomeRadius() const { return kHomeRadiusCanvasUnits * world().canvasUnit(); }
+
 eng::Sequence ThornScrpt::ReturnToStartingPositionCoroutine() {
-    while (DistanceXY(object().position(), startingPosition) >= 2) {
+    const float home = HomeRadius();
+    while (DistanceXY(object().position(), startingPosition) >= home) {
         eng::Vec3 p = object().position();
         eng::Vec2 to = startingPosition.xy() - p.xy();
         float step = movingSpeed * world().dpi() / 96;
@@ -28,7 +31,7 @@ eng::Sequence ThornScrpt::ReturnToStartingPositionCoroutine() {
         eng::Vec2 next = len <= step ? startingPosition.xy() : p.xy() + to * (step / len);
         object().SetPosition({next.x, next.y, p.z});
         co_await eng::Wait(0.01f);
-        if (DistanceXY(object().position(), startingPosition) <= 2) object().SetPosition(startingPosition);
+        if (DistanceXY(object().position(), startingPosition) <= home) object().SetPosition(startingPosition);
     }
 }
 

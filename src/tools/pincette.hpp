@@ -19,6 +19,10 @@ public:
 
     void SetThornAtTheBegining();
     void ReturnToStartPosition();
+    // A thorn let go nearer its place than this stays where it is: 2 units of the reference canvas
+    // (a couple of pixels), in world units. Anything farther travels home.
+    static constexpr float kHomeRadiusCanvasUnits = 2;
+    float HomeRadius() const;
 
 private:
     eng::Sequence ReturnToStartingPositionCoroutine();

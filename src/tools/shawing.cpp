@@ -32,6 +32,8 @@ void ShawingWound::OnContactBegin(eng::Object& other) {
 void ShawingWound::OnContactStay(eng::Object& other) {
     const RubRow* r = RowFor(other);
     if (!r || percentageShawed >= 1) return;
+    // Nothing is treated under a pop-up.
+    if (WardLink* ward = Ward(world()); ward && ward->popupOpened()) return;
     percentageShawed += shawingSpeed * world().deltaTime();
     if (r->vibrates)
         if (auto* dev = world().device()) dev->Vibrate();

@@ -78,6 +78,9 @@ public:
     virtual void EnableSettingsButton() {}
     // The number of the selected hospital (1..8).
     virtual int selectedHospital() { return 1; }
+    // The picture last pressed in the plaster or food panel, which the ward's next copy out of a
+    // panel shows; empty: none.
+    virtual void SetClickedPlasterImage(const std::string& /*sprite*/) {}
 };
 
 // The ward the tools and games of this world talk to, or null outside the ward scene.

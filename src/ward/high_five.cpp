@@ -36,6 +36,10 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     Patient* p = CurrentPatient();
     SetButton(playPatientButton1, false);
     SetButton(playPatientButton2, false);
+    // The reception comes back before the treated patient walks out: until the next one has
+    // walked in, the patient itself (its holder's big button) must not start a visit either.
+    patientChanging = true;
+    if (patientesMenuPatientsHolder) SetButton(patientesMenuPatientsHolder->child(0), false);
     if (p)
         if (eng::Object* hand = p->HighFiveButtonObject())
             if (auto* b = hand->Get<eng::Button>()) b->SetInteractable(false);
@@ -72,6 +76,8 @@ eng::Sequence LevelManager::HighFivePressedCoroutine() {
     p = CurrentPatient();
     if (p && p->highfiveHand) p->highfiveHand->SetActive(false);
     if (menuManager) menuManager->ShowMenu(patientMenu.get());
+    // The reception has its own way back (to the map).
+    if (treatmentBackButton) treatmentBackButton->SetActive(false);
     if (patient && patientesMenuPatientsHolder) patient->SetParent(patientesMenuPatientsHolder->child(0));
 
     game.numberOfStars = newCount;

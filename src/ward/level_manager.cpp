@@ -1,5 +1,7 @@
 #include "ward/level_manager.hpp"
 
+#include <algorithm>
+
 
 #include "core/global_variables.hpp"
 #include "core/menu.hpp"
@@ -109,7 +111,7 @@ Patient* LevelManager::CurrentPatient() const { return patient ? patient->Get<Pa
 
 eng::Object* LevelManager::ItemsBarFill() const { return itemsProgressbar ? itemsProgressbar->child(0) : nullptr; }
 
-void LevelManager::SetButton(const eng::Ref<eng::Object>& obj, bool on) {
+void LevelManager::SetButton(eng::Object* obj, bool on) {
     if (auto* b = obj ? obj->Get<eng::Button>() : nullptr) b->SetInteractable(on);
 }
 
@@ -117,7 +119,10 @@ void LevelManager::PlayTransition() { PlayOn(transitionAnimationHolder.get(), "T
 
 // ---- visit start
 
-void LevelManager::SetCurrentLevel() { StartSequence("SetCurrentLevel", VisitStart()); }
+void LevelManager::SetCurrentLevel() {
+    if (patientChanging) return;
+    StartSequence("SetCurrentLevel", VisitStart());
+}
 
 eng::Sequence LevelManager::VisitStart() {
     if (newHospitalUnlockedAnimationHolder) PlayOn(newHospitalUnlockedAnimationHolder->child(0), "NewHospitalIdleAnimation");
@@ -148,6 +153,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (h >= 1 && size_t(h) <= hospitalBackgrounds.size())
         if (eng::Object* bg = hospitalBackgrounds[size_t(h - 1)].get()) bg->SetActive(true);
     if (menuManager) menuManager->ShowMenu(doctorMenu.get());
+    if (treatmentBackButton) treatmentBackButton->SetActive(true);
     EnableSettingsButton();
     SetButton(playPatientButton1, true);
     SetButton(playPatientButton2, true);
@@ -160,6 +166,9 @@ void LevelManager::StartAppropriateItemGame(eng::Object* item) {
 }
 
 eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
+    // A fill still running belongs to the item put away: it must not count for this one.
+    StopSequence("FillProgressBar");
+    fillTarget_ = 0;
     if (eng::Image* fill = ImageOn(ItemsBarFill())) fill->fillAmount = 0;
     co_await eng::Wait(0.1f);
     if (item) Dispatch(*item);
@@ -179,7 +188,15 @@ void LevelManager::Dispatch(eng::Object& item) {
 
 // ---- bars
 
-void LevelManager::FillProgressBarForAmount(float amount) { StartSequence("FillProgressBar", FillProgressBar(amount)); }
+void LevelManager::FillProgressBarForAmount(float amount) {
+    // A share that comes while a fill runs joins that fill's target. A fill of its own would start
+    // from the bar's level of the moment and count only what the running one has not reached yet.
+    if (IsSequenceRunning("FillProgressBar")) {
+        fillTarget_ = std::min(1.0f, fillTarget_ + amount);
+        return;
+    }
+    StartSequence("FillProgressBar", FillProgressBar(amount));
+}
 
 eng::Sequence LevelManager::FillProgressBar(float amount) {
     eng::Ref<eng::Image> fill = ImageOn(ItemsBarFill());
@@ -187,7 +204,8 @@ eng::Sequence LevelManager::FillProgressBar(float amount) {
     const int item = currentMissionItemIndex;
     float start = fill->fillAmount;
     if (start + amount > 1.0f) start = 1.0f - amount;
-    while (fill && fill->fillAmount < start + amount && fill->fillAmount != 1.0f) {
+    fillTarget_ = start + amount;
+    while (fill && fill->fillAmount < fillTarget_ && fill->fillAmount != 1.0f) {
         fill->fillAmount += kFillStep;
         co_await eng::Wait(kFillStep);
         if (!fill || fill->fillAmount > kFillLeave) break;
@@ -334,6 +352,7 @@ std::vector<std::string> LevelManager::Check() const {
     need(settingsButton, "settingsButton", nullptr);
     need(playPatientButton1, "playPatientButton1", nullptr);
     need(playPatientButton2, "playPatientButton2", nullptr);
+    need(treatmentBackButton, "treatmentBackButton", nullptr);
     if (!menuManager) out.push_back("field \"menuManager\": not set");
     if (patientesMenuPatientsHolder && !patientesMenuPatientsHolder->child(0))
         out.push_back("field \"patientesMenuPatientsHolder\": needs a first child to hold the patients");
@@ -377,6 +396,7 @@ void RegisterLevelManagerType() {
         .Field("settingsButton", &LevelManager::settingsButton)
         .Field("playPatientButton1", &LevelManager::playPatientButton1)
         .Field("playPatientButton2", &LevelManager::playPatientButton2)
+        .Field("treatmentBackButton", &LevelManager::treatmentBackButton)
         .Field("successParticle", &LevelManager::successParticle)
         .Field("sparcleParticle", &LevelManager::sparcleParticle)
         .Field("fixedThornAndWoundSprite", &LevelManager::fixedThornAndWoundSprite)

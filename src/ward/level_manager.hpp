@@ -69,6 +69,9 @@ public:
     eng::Ref<eng::Object> transitionAnimationHolder, newHospitalUnlockedAnimationHolder;
     eng::Ref<eng::Object> starAnimationHolder, starParticlesHolder, starsNumberEndHolder;
     eng::Ref<eng::Object> settingsButton, playPatientButton1, playPatientButton2;
+    // The on-screen back key of the treatment room and the treatment-game screens: shown while a
+    // visit runs.
+    eng::Ref<eng::Object> treatmentBackButton;
     eng::Ref<eng::Object> successParticle, sparcleParticle;
     std::string fixedThornAndWoundSprite;
     eng::Ref<eng::Object> potionPouringPosition, bonusStarPopup;
@@ -80,6 +83,8 @@ public:
     eng::Ref<eng::Object> highFiveHand, removedThorns, thermometerProgressBar;
     std::string clickedPlasterImage;  // empty: none
     eng::Ref<eng::Object> woundForSewing;
+    // From a high five until the next patient has walked in: no visit can start.
+    bool patientChanging = false;
 
     LevelManager();
     ~LevelManager() override;
@@ -131,9 +136,11 @@ private:
     eng::Sequence ChangePatientsCoroutine();
     void Dispatch(eng::Object& item);
     void CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel);
-    void SetButton(const eng::Ref<eng::Object>& obj, bool on);
+    void SetButton(eng::Object* obj, bool on);
+    void SetButton(const eng::Ref<eng::Object>& obj, bool on) { SetButton(obj.get(), on); }
     void PlayTransition();
     std::unique_ptr<tools::WardLink> link_;
+    float fillTarget_ = 0;  // where the running fill of the items bar stops
 };
 
 void RegisterLevelManagerType();

@@ -102,7 +102,10 @@ std::vector<std::string> Patient::Check() const {
 
 void SwapPatientsControl::ChangeNameToPatient() {
     object().SetName("Patient");
-    if (LevelManager* lm = Level(world()).levelManager.get()) lm->patient = &object();
+    if (LevelManager* lm = Level(world()).levelManager.get()) {
+        lm->patient = &object();
+        lm->patientChanging = false;
+    }
     object().SetLocalPosition({kReceptionX, kPatientY, 0});
 }
 
@@ -135,7 +138,8 @@ void EyesFollow::OnAfterFrame() {
         target = {rest.x + off.x, rest.y + off.y, rest.z};
     }
     eng::Vec3 cur = object().position();
-    float t = factor * world().deltaTime();
+    // A slow frame would carry the pupil past its target: the step never goes beyond it.
+    float t = eng::Clamp01(factor * world().deltaTime());
     object().SetPosition({cur.x + (target.x - cur.x) * t, cur.y + (target.y - cur.y) * t, cur.z + (target.z - cur.z) * t});
 }
 

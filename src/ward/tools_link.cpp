@@ -81,6 +81,9 @@ public:
         if (lm) lm->EnableSettingsButton();
     }
     int selectedHospital() override { return lm ? core::Game(lm->world()).selectedHospital : 1; }
+    void SetClickedPlasterImage(const std::string& sprite) override {
+        if (lm) lm->clickedPlasterImage = sprite;
+    }
 };
 
 }  // namespace

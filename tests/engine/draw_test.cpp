@@ -293,6 +293,27 @@ TEST(DrawOrder, GroupFadesMultiplyAndScrollViewsClip) {
     EXPECT_FALSE(Find(list, "after")->clip.has_value());
 }
 
+TEST(DrawOrder, ARectMaskIsAWindowOntoWhatLiesBelowIt) {
+    Rig r;
+    Object& window = r.Ui("Window", nullptr, {0, 400}, {400, 200});  // pixels x 170..370, y 230..330
+    window.Add<eng::RectMask>();
+    Object& picture = r.Ui("Picture", &window, {0, -400}, {1000, 1000});
+    picture.Add<eng::Image>().sprite = "picture";
+    Object& corner = r.Ui("Corner", &picture, {-450, 450}, {100, 100});  // wholly outside the window
+    corner.Add<eng::Image>().sprite = "corner";
+
+    DrawList list = r.Draw();
+    EXPECT_EQ(Sprites(list), (std::vector<std::string>{"picture"}));
+    ASSERT_TRUE(Find(list, "picture")->clip.has_value());
+    ExpectRect(*Find(list, "picture")->clip, {170, 230, 200, 100}, "clip is the window");
+    // Only the part seen through the window takes the pointer (pointer pixels count y up).
+    EXPECT_EQ(r.world.HitTest({270, 680}), &picture);
+    EXPECT_EQ(r.world.HitTest({270, 480}), nullptr);
+    window.Get<eng::RectMask>()->SetEnabled(false);
+    EXPECT_EQ(r.world.HitTest({270, 480}), &picture);
+    EXPECT_EQ(Sprites(r.Draw()), (std::vector<std::string>{"picture", "corner"}));
+}
+
 TEST(DrawOrder, LabelsGiveTheirBoxAndFontInPixels) {
     Rig r;
     Object& holder = r.Ui("Holder", nullptr, {0, 0}, {10, 10});

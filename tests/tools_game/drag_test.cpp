@@ -54,11 +54,11 @@ TEST(ToolDrag, AHugeSpeedPutsTheToolOnTheFingerPlusItsOffset) {
     auto& drag = ToolRig::Drag(tool);
     drag.draggingSpeed = 1000;
     drag.offsetVector = {50, 100, 0};  // one unit right, two up
-    rig.Down(rig.ScreenOf(tool));
+    const Vec2 at = rig.ScreenOf(tool);
+    rig.Down(at);
     rig.Step();
-    rig.Move(rig.ScreenOf(tool) + Vec2{100, 0});
+    rig.Move(at + Vec2{100, 0});
     rig.Step();
-    rig.Move(rig.ScreenOf(tool) + Vec2{0, 0});
     EXPECT_NEAR(tool.position().x, 3, 1e-3);
     EXPECT_NEAR(tool.position().y, 2, 1e-3);
     EXPECT_NEAR(tool.position().z, 0, 1e-3);  // 10 in front of the camera at -10
@@ -167,6 +167,35 @@ TEST(ToolDrag, RestOnThePatientFollowsThePatient) {
     EXPECT_NEAR(drag.startPosition.x, 7, 1e-4);
     EXPECT_NEAR(tool.position().x, 7, 1e-3);
     EXPECT_NEAR(tool.position().y, 2, 1e-3);
+}
+
+}  // namespace
+}  // namespace toolstest
+
+namespace toolstest {
+namespace {
+
+TEST(ToolDrag, AToolClosesInOnAFingerThatHoldsStillAfterAFlick) {
+    ToolRig rig;
+    Object& tool = rig.Tool("Spoon", {0, 0, 0});
+    auto& drag = ToolRig::Drag(tool);
+    drag.draggingSpeed = 10;
+    const Vec2 at = rig.ScreenOf(tool);
+    rig.Down(at);
+    rig.Step();
+    rig.Move(at + Vec2{200, 0});  // one quick flick, four units right, then the finger stays
+    rig.Step(60);
+    EXPECT_NEAR(tool.position().x, 4, 1e-3);
+    EXPECT_NEAR(tool.position().y, 0, 1e-3);
+    // A tool only marked held (no finger pressed it) still moves with drag events alone.
+    rig.Up(at + Vec2{200, 0});
+    rig.Step();
+    drag.returnToStartPosition = false;
+    drag.isHoldingItem = true;
+    const Vec3 before = tool.position();
+    rig.Down({5, 5});
+    rig.Step(10);
+    EXPECT_NEAR(tool.position().x, before.x, 1e-5);
 }
 
 }  // namespace

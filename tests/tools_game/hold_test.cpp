@@ -212,3 +212,39 @@ TEST(ToolHold, MouthSprayOpensTheMouthAndStopsOnRelease) {
 
 }  // namespace
 }  // namespace toolstest
+
+namespace toolstest {
+namespace {
+
+TEST(ToolHold, NothingCountsUnderAPopUp) {
+    // A held tool over its spot, and a shaver over its wound, while a pop-up is open.
+    HoldRig hold;
+    Object& nose = hold.Part("Nose", {0, 0, 0});
+    hold.HoldTool("NoseDropsBottle", 0.2f);
+    hold.Held(true);
+    hold.Over(nose, 2);
+    ASSERT_EQ(hold.CueCount("PlayNoseDropsSound"), 1);
+    hold.ward.popup = true;
+    hold.Step(30);
+    EXPECT_EQ(hold.ward.finished, 0);
+    EXPECT_LT(hold.hold->holdingTimeItemOne, 0.1f);
+    EXPECT_EQ(hold.CueCount("StopNoseDropsSound"), 1) << "the drops stop dripping under the pop-up";
+    hold.ward.popup = false;
+    hold.Step(15);
+    EXPECT_EQ(hold.ward.finished, 1);
+
+    ToolRig rub;
+    Object& shaver = rub.Tool("ShawingItem", {-6, -6, 0});
+    shaver.Add<tools::ShawingItem>();
+    ToolRig::Drag(shaver).returnToStartPosition = false;
+    Object& wound = rub.Part("Wound", {2, 0, 0});
+    wound.Add<tools::ShawingWound>().shawingSpeed = 5;
+    rub.ward.popup = true;
+    shaver.SetPosition(wound.position());
+    rub.Step(30);
+    EXPECT_EQ(wound.Get<tools::ShawingWound>()->percentageShawed, 0);
+    EXPECT_TRUE(rub.ward.fills.empty());
+}
+
+}  // namespace
+}  // namespace toolstest

@@ -111,12 +111,18 @@ TEST(ToolPull, AThornLetGoGoesHomeAndTheTipRestsBriefly) {
     rig.Seconds(1);
     EXPECT_NEAR(rig.thorns[1]->position().x, home.x, 1e-5);
     EXPECT_NEAR(rig.thorns[1]->position().y, home.y, 1e-5);
-    // Let go close by, it stays where it fell.
-    rig.Pick(1);
-    rig.tool->SetPosition(home + Vec3{1.5f, 0, 0});
-    rig.pincette->DropItem();
-    rig.Seconds(0.5f);
-    EXPECT_NEAR(rig.thorns[1]->position().x, home.x + 1.5f, 1e-5);
+    // Let go nearby it goes home too; only within a hair of its place does it stay.
+    const float hair = rig.thorns[1]->Get<tools::ThornScrpt>()->HomeRadius();
+    for (float off : {1.5f, 3 * hair, 0.5f * hair}) {
+        SCOPED_TRACE(off);
+        rig.Pick(1);
+        rig.tool->SetPosition(home + Vec3{off, 0, 0});
+        rig.pincette->DropItem();
+        rig.Seconds(0.5f);
+        EXPECT_NEAR(rig.thorns[1]->position().x, off < hair ? home.x + off : home.x, 1e-5);
+        rig.thorns[1]->SetPosition(home);
+        rig.Seconds(0.3f);
+    }
 }
 
 TEST(ToolPull, PauseSendsAHeldThornHome) {

@@ -47,7 +47,7 @@ struct GameRig : toolstest::ToolRig {
     Object* canvas = nullptr;
     Object* screen = nullptr;
 
-    // Loads a screen template (under assets/templates/) and shows it as the ward does.
+    // Loads a screen's (or a tool's) template, under assets/templates/.
     explicit GameRig(const std::string& file) {
         gw.bar = ward.bar;
         gw.barFill = ward.barFill;
@@ -72,12 +72,11 @@ struct GameRig : toolstest::ToolRig {
     }
     ~GameRig() { tools::SetWard(world, nullptr); }
 
-    // Shows the screen and calls its item starter, as the ward does when the item's turn comes.
+    // Shows the item and calls its item starter, as the ward does when the item's turn comes.
     void Start() {
         screen->SetActive(true);
         const tools::ItemStarter* row = tools::FindItemStarter(screen->name());
         ASSERT_TRUE(row) << screen->name();
-        EXPECT_TRUE(row->screen);
         row->start(*screen, gw);
     }
     Object& At(const std::string& path) {

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "tools/item_drag.hpp"
+#include "tools/plaster.hpp"
+#include "tools/tool_util.hpp"
 #include "tools/ward_link.hpp"
 #include "ward_rig.hpp"
 
@@ -222,11 +225,11 @@ TEST(WardVisit, DispatchStartsEachItemAsItsKindNeeds) {
     EXPECT_TRUE(lm.rendgenItem->activeSelf());
     EXPECT_EQ(rig.State(lm.rendgenItem.get()), "RendgenIdle");
 
-    ward::Level(rig.world()).plastersPasted = 3;
+    tools::Plaster::plastersPasted(rig.world()) = 3;
     lm.itemsProgressbar->SetActive(true);
     lm.StartAppropriateItemGame(lm.plastersScrollRect.get());
     rig.Seconds(0.15f);
-    EXPECT_EQ(ward::Level(rig.world()).plastersPasted, 0);
+    EXPECT_EQ(tools::Plaster::plastersPasted(rig.world()), 0);
     EXPECT_FALSE(lm.itemsProgressbar->activeSelf());
     EXPECT_TRUE(lm.plastersPlateHolder->activeSelf());
     EXPECT_FALSE(lm.foodPlateHolder->activeSelf());
@@ -367,4 +370,71 @@ TEST(WardItems, ARealStarterRowReplacesAPlaceholderWhicheverComesFirst) {
         EXPECT_FALSE(row->placeholder) << name;
         EXPECT_FALSE(row->screen) << name;
     }
+}
+
+TEST(WardVisit, EveryShareCountsOnceWhateverOverlaps) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> frames;  // the fills asked for in each frame, a frame apart
+    };
+    const std::vector<Case> cases = {
+        {"two wounds shaved in one step", {{0.5f, 0.5f}}},
+        {"ticks two at a time", {{0.2f, 0.2f}, {0.2f}, {0.2f, 0.2f}}},
+        {"quarters overlapping", {{0.25f}, {0.25f, 0.25f}, {0.25f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WardRig rig;
+        rig.StartVisit();
+        auto& lm = rig.lm();
+        auto& p = rig.patient();
+        rig.UseItems({p.tickRemovalBottle.get(), p.needleItem.get(), p.cottonPieceItem.get()});
+        lm.itemsProgressbar->SetActive(true);
+        rig.fill().fillAmount = 0;
+        for (auto& frame : c.frames) {
+            for (float a : frame) lm.FillProgressBarForAmount(a);
+            rig.Frames(1);
+        }
+        rig.Seconds(5);
+        EXPECT_EQ(lm.currentMissionItemIndex, 1) << "finished, once";
+    }
+}
+
+TEST(WardVisit, AFillStillRunningWhenItsItemIsPutAwayLeavesTheNextItemAlone) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    rig.UseItems({p.tickRemovalBottle.get(), p.needleItem.get(), p.cottonPieceItem.get()});
+    lm.itemsProgressbar->SetActive(true);
+    rig.fill().fillAmount = 0;
+    lm.FillProgressBarForAmount(1);
+    rig.Seconds(0.2f);
+    lm.FinishedUsingItem();  // the tool handed its item back itself
+    ASSERT_GE(rig.Until([&] { return lm.currentMissionItemIndex == 1; }), 0);
+    rig.Seconds(0.3f);  // the needle has started, with its bar shown and empty
+    EXPECT_TRUE(lm.itemsProgressbar->activeSelf());
+    rig.Seconds(3);
+    EXPECT_EQ(rig.fill().fillAmount, 0);
+    EXPECT_EQ(lm.currentMissionItemIndex, 1);
+}
+
+TEST(WardVisit, FiveTicksSprayedInTheSameStepEndTheItem) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& lm = rig.lm();
+    auto& p = rig.patient();
+    eng::Object* spray = p.tickRemovalBottle.get();
+    p.tickRemoveHolder->SetActive(true);  // this patient's mission had hidden its ticks
+    rig.UseItems({spray, p.needleItem.get(), p.cottonPieceItem.get()});
+    lm.StartAppropriateItemGame(spray);
+    rig.Seconds(0.4f);
+    std::vector<eng::Object*> ticks;
+    for (eng::Object* o : tools::Descendants(p.object()))
+        if (o->name() == "Tick") ticks.push_back(o);
+    ASSERT_EQ(ticks.size(), 5u);
+    for (eng::Object* t : ticks) t->SetPosition(ticks[0]->position());
+    spray->Get<tools::ItemDragScritp>()->returnToStartPosition = false;
+    spray->SetPosition(ticks[0]->position());
+    ASSERT_GE(rig.Until([&] { return lm.currentMissionItemIndex == 1; }), 0) << "fill " << rig.fill().fillAmount;
 }

@@ -171,3 +171,68 @@ TEST(WardHighFive, TheStarCountStaysAtTheTopOfInt) {
     EXPECT_EQ(core::Game(rig.world()).numberOfStars, INT_MAX);
     EXPECT_EQ(rig.store().GetInt("StarsNumber"), INT_MAX);
 }
+
+// A real tap on an object's screen centre, through the pointer hit test.
+static void TapOn(WardRig& rig, eng::Object& o) {
+    eng::Vec3 c[4];
+    o.WorldCorners(c);
+    eng::Vec2 at = rig.world().WorldToScreen({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0});
+    auto* dev = rig.world().device();
+    dev->Inject({plat::DeviceEvent::Kind::PointerDown, at.x, at.y});
+    rig.Frames(1);
+    dev->Inject({plat::DeviceEvent::Kind::PointerUp, at.x, at.y});
+    rig.Frames(1);
+}
+
+TEST(WardHighFive, TheTreatedPatientCannotStartASecondVisitBeforeTheNextHasWalkedIn) {
+    WardRig rig;
+    auto& lm = rig.lm();
+    eng::Ref<eng::Object> leaving = lm.patient;
+    eng::Ref<eng::Object> arriving = lm.nextPatient;
+    eng::Object& holder = *lm.patientesMenuPatientsHolder->child(0);
+    ToHighFive(rig);
+    rig.HighFive();
+    rig.Seconds(2.5f);  // the reception is back, the treated patient still stands there
+    ASSERT_TRUE(lm.patientMenu->activeSelf());
+    EXPECT_FALSE(rig.ButtonOn(&holder));
+    TapOn(rig, holder);
+    lm.SetCurrentLevel();  // nor by any other way in
+    rig.Seconds(0.6f);
+    EXPECT_TRUE(lm.patientMenu->activeSelf());
+    EXPECT_FALSE(lm.doctorMenu->activeSelf());
+    ASSERT_GE(rig.Until([&] { return arriving->name() == "Patient"; }), 0);
+    EXPECT_FALSE(leaving);
+    EXPECT_TRUE(rig.ButtonOn(&holder));
+    TapOn(rig, holder);
+    rig.Seconds(0.6f);
+    EXPECT_TRUE(lm.doctorMenu->activeSelf()) << "the next patient's visit starts";
+    EXPECT_EQ(arriving->parent(), lm.doctorMenuPatientHolder.get());
+}
+
+TEST(WardHighFive, AnOnScreenBackButtonDoesWhatTheBackKeyDoesDuringAVisit) {
+    WardRig rig;
+    auto& lm = rig.lm();
+    ASSERT_TRUE(lm.treatmentBackButton);
+    eng::Object& back = *lm.treatmentBackButton;
+    EXPECT_FALSE(back.activeInHierarchy()) << "the reception has its own way back";
+    rig.StartVisit();
+    EXPECT_TRUE(back.activeInHierarchy());
+    eng::Object* popup = rig.Find("Canvas/PopUps/PopUpBack");
+    for (eng::Object* screen : {lm.doctorMenu.get(), lm.craneGame.get()}) {
+        SCOPED_TRACE(screen->name());
+        rig.menus().ShowMenu(screen);
+        rig.Frames(1);
+        TapOn(rig, back);  // drawn over the treatment room and the game screens
+        EXPECT_TRUE(popup->activeSelf());
+        EXPECT_TRUE(rig.menus().popupOpened);
+        rig.Seconds(1.3f);
+        rig.Click("PopUpBack//AnimationHolder/Body/StayButton");
+        rig.Seconds(1.3f);
+        EXPECT_FALSE(popup->activeSelf());
+    }
+    rig.menus().ShowMenu(lm.doctorMenu.get());
+    ToHighFive(rig);
+    rig.HighFive();
+    rig.Seconds(2.5f);
+    EXPECT_FALSE(back.activeInHierarchy());
+}

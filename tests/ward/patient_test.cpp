@@ -68,3 +68,21 @@ TEST(WardPatient, PupilsFollowTheHeldPointerWithinTheirLimitAndGlideBack) {
     rig.Seconds(1);
     EXPECT_LT(dist(), follow->limit * 0.1f);
 }
+
+TEST(WardPatient, ASlowFrameBringsThePupilsToTheirTargetAndNoFurther) {
+    WardRig rig;
+    eng::Object* eye = rig.patient().object().FindDescendant("PupilLeft");
+    auto* follow = eye->Get<ward::EyesFollow>();
+    ASSERT_TRUE(follow && follow->reference);
+    auto* dev = rig.world().device();
+    dev->Inject({plat::DeviceEvent::Kind::PointerDown, 530, 900});
+    rig.world().Frame(0.2f);  // factor x frame time is 4 here: a step four times the way
+    const eng::Vec3 rest = follow->reference->position();
+    const eng::Vec3 e = eye->position();
+    EXPECT_LE(std::hypot(e.x - rest.x, e.y - rest.y), follow->limit * 1.001f);
+    dev->Inject({plat::DeviceEvent::Kind::PointerUp, 530, 900});
+    rig.world().Frame(0.2f);
+    const eng::Vec3 home = follow->reference->position();  // the patient breathes: its rest moves
+    EXPECT_NEAR(eye->position().x, home.x, 1e-4);
+    EXPECT_NEAR(eye->position().y, home.y, 1e-4);
+}
