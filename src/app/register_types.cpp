@@ -14,6 +14,7 @@
 #include "tools/tool_types.hpp"
 #include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/teeth.hpp"
 #include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
@@ -50,6 +51,7 @@ void RegisterAllTypes() {
     games::RegisterMagicPotionTypes();
     tools::RegisterRendgenTypes();
     games::RegisterBonePuzzleTypes();
+    games::RegisterTeethTypes();
     tools::RegisterPlasterTypes();
     games::RegisterWoundSewingTypes();
 }

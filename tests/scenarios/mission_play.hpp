@@ -247,6 +247,19 @@ inline void Food(Player& p) {
     p.Do({"expect played PlayChewingSound", "wait 2.5"});
 }
 
+// The X-ray scanner slid down over the patient to the broken arm, the four bone pieces put on their
+// slots, the bandage.
+inline void Mission7(Player& p) {
+    p.Do({"expect active DoctorMenu//Rendgen", "press DoctorMenu//Rendgen", "move 0 -300 0.5", "wait 0.3",
+          "move -181 -656 0.6", "wait 0.1", "expect played PlayBrokenBoneFoundSound", "release", "wait 1.8",
+          "expect active BonesPuzzleGame"});
+    for (int b = 1; b <= 4; ++b)
+        p.Do({"press BonesPuzzleGame//Puzzle/BoneParts" + std::to_string(b),
+              "moveto BonesPuzzleGame//Puzzle/Slot" + std::to_string(b) + " 0.5", "wait 0.2", "release", "wait 0.6"});
+    p.Do({"wait 2", "expect inactive BonesPuzzleGame"});
+    Drop(p, "BandageItem", "BandagePlace", 4);
+}
+
 // One row per mission 0..8 (mission 9 plays the row of the mission whose items it has); empty: the
 // row cannot be played yet.
 struct Row {
@@ -257,7 +270,7 @@ struct Row {
 inline const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {1, Mission0}, {1, Mission1}, {2, nullptr}, {3, nullptr}, {3, Mission4},
-        {4, Mission5}, {5, nullptr}, {6, nullptr}, {7, nullptr},
+        {4, Mission5}, {5, nullptr}, {6, Mission7}, {7, nullptr},
     };
     return rows;
 }
