@@ -7,6 +7,7 @@
 #include "core/rate.hpp"
 #include "core/scene_flow.hpp"
 #include "map/map_types.hpp"
+#include "rewards/reward_types.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/plaster.hpp"
 #include "tools/rendgen.hpp"
@@ -48,6 +49,7 @@ void RegisterAllTypes() {
     ward::RegisterWardTypes();
     tools::RegisterToolTypes();
     map::RegisterMapTypes();
+    rewards::RegisterRewardTypes();
     arcade::RegisterArcadeTypes();
     games::RegisterMagicPotionTypes();
     tools::RegisterRendgenTypes();
