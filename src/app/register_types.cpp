@@ -13,7 +13,10 @@
 #include "tools/rendgen.hpp"
 #include "tools/tool_types.hpp"
 #include "treatment_games/bone_puzzle.hpp"
+#include "treatment_games/crane_game.hpp"
+#include "treatment_games/ear_bacteria_game.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/mouth_bacteria_game.hpp"
 #include "treatment_games/teeth.hpp"
 #include "treatment_games/wound_sewing.hpp"
 #include "ward/ward_types.hpp"
@@ -54,6 +57,9 @@ void RegisterAllTypes() {
     games::RegisterTeethTypes();
     tools::RegisterPlasterTypes();
     games::RegisterWoundSewingTypes();
+    games::RegisterEarBacteriaTypes();
+    games::RegisterMouthBacteriaTypes();
+    games::RegisterCraneGameTypes();
 }
 
 }  // namespace app
