@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "core/keys.hpp"
+#include "sound/keys.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
@@ -34,12 +34,12 @@ void SoundManager::OnCreate() {
         auto v = store.Read(key);
         return v && std::holds_alternative<int>(*v);
     };
-    if (storedInt(core::keys::SoundOn)) {
-        sw.musicOn = storedInt(core::keys::MusicOn) ? store.GetInt(core::keys::MusicOn) : 1;
-        sw.soundOn = store.GetInt(core::keys::SoundOn);
+    if (storedInt(keys::SoundOn)) {
+        sw.musicOn = storedInt(keys::MusicOn) ? store.GetInt(keys::MusicOn) : 1;
+        sw.soundOn = store.GetInt(keys::SoundOn);
     } else {
-        store.SetInt(core::keys::SoundOn, 1);
-        store.SetInt(core::keys::MusicOn, 1);
+        store.SetInt(keys::SoundOn, 1);
+        store.SetInt(keys::MusicOn, 1);
         sw.musicOn = sw.soundOn = 1;
     }
     if (sw.musicOn == 0) TurnOffMusic();
@@ -207,8 +207,8 @@ void SoundSettings::MusicOnOff() {
 
 void SoundSettings::SaveSwitches() {
     plat::Store& store = world().store();
-    store.SetInt(core::keys::SoundOn, Sound(world()).soundOn);
-    store.SetInt(core::keys::MusicOn, Sound(world()).musicOn);
+    store.SetInt(keys::SoundOn, Sound(world()).soundOn);
+    store.SetInt(keys::MusicOn, Sound(world()).musicOn);
     store.Save();
 }
 

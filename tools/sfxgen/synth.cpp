@@ -711,12 +711,15 @@ std::vector<std::int16_t> to_pcm16(const std::vector<double>& samples) {
 }
 
 std::vector<std::uint8_t> encode_wav(const std::vector<std::int16_t>& pcm, int sample_rate) {
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + pcm.size() * 2);
-    auto tag = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+    // Sized once and written in place: the header and the samples are plain byte stores.
+    std::vector<std::uint8_t> out(44 + pcm.size() * 2);
+    std::size_t at = 0;
+    auto tag = [&](const char* s) {
+        for (int i = 0; i < 4; ++i) out[at++] = static_cast<std::uint8_t>(s[i]);
+    };
     auto u16 = [&](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+        out[at++] = static_cast<std::uint8_t>(v & 0xFF);
+        out[at++] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     };
     auto u32 = [&](std::uint32_t v) {
         u16(v & 0xFFFF);
