@@ -51,7 +51,10 @@ int RacunanjeVremena::Elapsed(const std::string& quitText) {
         return 0;
     }
     s.Vreme = SpanText(*passed);
+    const bool days = *passed >= 86400;
     log.Debug("Duration: " + s.Vreme);
+    log.Debug(std::string("duzina:") + (days ? "2" : "1"));
+    if (days) log.Debug("UkupnoSek sati posle konverzije iz dana:" + std::to_string(*passed / 3600));
     return int(std::min<int64_t>(*passed, INT_MAX));
 }
 

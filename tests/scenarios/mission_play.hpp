@@ -25,6 +25,7 @@
 #include "treatment_games/ear_bacteria.hpp"
 #include "treatment_games/ear_bacteria_game.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/teeth.hpp"
 #include "treatment_games/mouth_bacteria.hpp"
 #include "treatment_games/mouth_bacteria_game.hpp"
 #include "ward/level_manager.hpp"
@@ -340,6 +341,22 @@ inline void Mission7(Player& p) {
     Drop(p, "BandageItem", "BandagePlace", 4);
 }
 
+// The teeth: each of the three tools held in turn on each tooth the game picked.
+inline void Mission8(Player& p) {
+    p.Do({"expect active TeethGame", "wait 0.3"});
+    auto* game = games::TeethManager::Live(p.world());
+    if (!game) return (void)p.Do("expect active TeethManager");
+    std::vector<std::string> teeth;
+    for (auto& cavity : game->selectedTeeth)  // the picked teeth's cavity overlays
+        if (cavity && cavity->parent()) teeth.push_back(cavity->parent()->name());
+    for (const char* tool : {"Drill", "FixMaterial", "Polisher"}) {
+        p.Do({"expect active TeethGame//Tools/" + std::string(tool), "press TeethGame//Tools/" + std::string(tool)});
+        for (auto& t : teeth) p.Do({"dragto TeethGame//Mouth/" + t + " 0.4", "wait 1.7"});
+        p.Do({"release", "wait 0.3"});
+    }
+    p.Do({"wait 2.2", "expect inactive TeethGame"});
+}
+
 // One row per mission 0..8 (mission 9 plays the row of the mission whose items it has); empty: the
 // row cannot be played yet.
 struct Row {
@@ -350,7 +367,7 @@ struct Row {
 inline const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {1, Mission0}, {1, Mission1}, {2, Mission2}, {3, Mission3}, {3, Mission4},
-        {4, Mission5}, {5, Mission6}, {6, Mission7}, {7, nullptr},
+        {4, Mission5}, {5, Mission6}, {6, Mission7}, {7, Mission8},
     };
     return rows;
 }
