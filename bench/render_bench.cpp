@@ -53,7 +53,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     eng::DrawList list = BusyList(3, 1);
     for (auto _ : state) {
         auto r = plat::SdlRenderer::CreateSoftware(540, 960, log, kPaths);
-        r->Render(list);
+        r->Draw(list);
         benchmark::DoNotOptimize(r->stats());
     }
 }
@@ -65,9 +65,9 @@ void BM_WarmFrame(benchmark::State& state) {
     log.SetQuiet(true);
     auto r = plat::SdlRenderer::CreateSoftware(540, 960, log, kPaths);
     eng::DrawList list = BusyList(int(state.range(0)), int(state.range(1)));
-    r->Render(list);
+    r->Draw(list);
     int rasterised = r->stats().rasterisations, texts = r->stats().textRenders;
-    for (auto _ : state) r->Render(list);
+    for (auto _ : state) r->Draw(list);
     if (r->stats().rasterisations != rasterised || r->stats().textRenders != texts)
         state.SkipWithError("a warm frame rendered a texture again");
 }
@@ -85,6 +85,8 @@ void BM_WorldFrame300Images20Texts(benchmark::State& state) {
     plat::MemoryStore store;
     plat::ManualClock clock;
     eng::World world(eng::Services{&device, &store, &clock, nullptr, nullptr, &log});
+    eng::SvgSpriteSizes sizes(kPaths.assetDir + "/sprites");
+    world.SetSpriteSizes(&sizes);
     world.Create("Main Camera").Add<eng::Camera>();
     auto& canvasObj = world.Create("Canvas");
     canvasObj.EnableRect();

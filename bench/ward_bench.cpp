@@ -9,6 +9,7 @@
 #include "alloc_count.hpp"
 #include "app/game.hpp"
 #include "app/script.hpp"
+#include "engine/draw.hpp"
 #include "platform/headless_device.hpp"
 #include "platform/sdl_renderer.hpp"
 
@@ -47,8 +48,14 @@ void BM_WardFrameDraw(benchmark::State& state) {
         state.SkipWithError(("the ward did not come up: " + f.err.str()).c_str());
         return;
     }
-    r->Draw(f.game.world());  // warms the caches, as every later frame of the scene finds them
-    for (auto _ : state) r->Draw(f.game.world());
+    // The draw list the world builds for a frame, then its rasterising, as World::Draw does.
+    plat::DrawList list;
+    auto frame = [&] {
+        eng::BuildDrawList(f.game.world(), list);
+        r->Draw(list);
+    };
+    frame();  // warms the caches, as every later frame of the scene finds them
+    for (auto _ : state) frame();
     state.counters["sprite_mib"] = double(r->stats().spriteBytes) / (1 << 20);
 }
 BENCHMARK(BM_WardFrameDraw)->Args({1080, 1920})->Args({540, 960})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/asset_check.hpp"
+#include "app/main_loop.hpp"
 #include "app/register_types.hpp"
 #include "platform/headless_device.hpp"
 #include "platform/sdl_device.hpp"
@@ -130,7 +131,6 @@ void Game::Shutdown() {
         world_->Quit();
         store_->Save();
     }
-    if (headless_) headless_->ForgetWorld();
     world_.reset();
     if (device_) device_->audio().StopAll();
 }
@@ -154,7 +154,7 @@ void Game::Step() {
 
 int Game::RunWindowed() {
     if (!sdl_) return 1;
-    int rc = plat::RunWindowed(*world_, *sdl_);
+    int rc = app::RunWindowed(*world_, *sdl_);
     return rc;
 }
 

@@ -24,6 +24,7 @@ const char* Usage() {
            "  --size WxH               window or headless screen in pixels (default 540x960)\n"
            "  --scene N|NAME|FILE      start there instead of scene 0\n"
            "  --screenshot FILE        write a PNG of the last frame when the script ends\n"
+           "  --out DIR                folder for a script's screenshots (default: TMPDIR/tillomed)\n"
            "  --check [FILE...]        validate every scene and asset (or the files given), then exit\n";
 }
 
@@ -112,6 +113,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& err) {
         } else if (a == "--screenshot") {
             if (!(v = need(i, "--screenshot"))) return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--out") {
+            if (!(v = need(i, "--out"))) return std::nullopt;
+            o.outDir = v;
         } else if (o.check && !a.empty() && a[0] != '-') {
             o.files.push_back(a);
         } else {

@@ -19,6 +19,7 @@ struct Options {
     int width = 540, height = 960;
     std::string scene;           // number, name or file
     std::string screenshot;
+    std::string outDir;          // a script's relative screenshot paths are taken from here
     bool check = false;
     std::vector<std::string> files;  // extra files for --check
     bool help = false;

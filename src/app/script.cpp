@@ -40,7 +40,8 @@ constexpr double kMaxClockAdvance = 100 * 365.25 * 86400;
 // Canvas points farther out than this are no point on any screen.
 constexpr float kMaxCanvasCoord = 1e6f;
 
-// Splits a line into words; "quoted text" is one word (with \" and \\ escapes).
+// Splits a line into words; "quoted text" is one word (with \" and \\ escapes, and \n and \r for
+// the line breaks that print shows that way).
 bool Split(const std::string& line, std::vector<std::string>& out, std::string& err) {
     out.clear();
     size_t i = 0;
@@ -55,7 +56,8 @@ bool Split(const std::string& line, std::vector<std::string>& out, std::string& 
             while (i < line.size()) {
                 char c = line[i++];
                 if (c == '\\' && i < line.size()) {
-                    w += line[i++];
+                    char e = line[i++];
+                    w += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
                 } else if (c == '"') {
                     closed = true;
                     break;
@@ -277,6 +279,17 @@ std::string ScriptRunner::Describe(const Object& o) {
     return s.str();
 }
 
+std::string ScriptRunner::OutputPath(const std::string& file) const {
+    namespace fs = std::filesystem;
+    if (file.empty() || fs::path(file).is_absolute()) return file;
+    // Scripts are often run from the source tree; their pictures must not land in it.
+    std::error_code ec;
+    fs::path dir = game_.options().outDir;
+    if (dir.empty()) dir = fs::temp_directory_path(ec) / "tillomed";
+    fs::create_directories(dir, ec);
+    return (dir / file).string();
+}
+
 bool ScriptRunner::Screenshot(const std::string& path) {
     auto& dev = game_.device();
     plat::Renderer* r = dev.renderer();
@@ -284,7 +297,7 @@ bool ScriptRunner::Screenshot(const std::string& path) {
         err_ << "screenshot: no renderer" << std::endl;
         return false;
     }
-    r->Draw(game_.world());
+    game_.world().Draw();
     return r->Screenshot(path);
 }
 
@@ -467,7 +480,8 @@ int ScriptRunner::Execute(const std::string& raw, int lineNo) {
         return 0;
     }
     if (cmd == "screenshot") {
-        if (!Screenshot(Unquote(w[1]))) return Fail(lineNo, "screenshot: could not write \"" + Unquote(w[1]) + "\"");
+        std::string file = OutputPath(Unquote(w[1]));
+        if (!Screenshot(file)) return Fail(lineNo, "screenshot: could not write \"" + file + "\"");
         return 0;
     }
     if (cmd == "expect") {

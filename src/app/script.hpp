@@ -30,6 +30,9 @@ public:
     // Runs one line; returns 0, 1 or 2 as the script's exit status would be.
     int Execute(const std::string& line, int lineNo);
     bool Screenshot(const std::string& path);
+    // Where a script's screenshot goes: absolute paths as given, relative ones under --out (by
+    // default the system's temporary folder, in "tillomed").
+    std::string OutputPath(const std::string& file) const;
 
 private:
     int Fail(int lineNo, const std::string& what);

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "sound/keys.hpp"
+
 namespace core::keys {
 
 // Stars owned (int).
@@ -18,9 +20,9 @@ inline std::string UnlockedHospital(int hospital) { return "OtkljucanaBolnica" +
 inline const std::string AppStartedNumber = "appStartedNumber";
 // 1 once the player rated or declined (int).
 inline const std::string AlreadyRated = "alreadyRated";
-// Sound effects and music switches, 1 = on (int).
-inline const std::string SoundOn = "SoundOn";
-inline const std::string MusicOn = "MusicOn";
+// Sound effects and music switches, 1 = on (int); named by the sound player (sound/keys.hpp).
+using sound::keys::MusicOn;
+using sound::keys::SoundOn;
 // Local date and time of the last pause or quit (string).
 inline const std::string VremeQuit = "VremeQuit";
 // Seconds left on the countdown-reward timer (float).

@@ -1,59 +1,25 @@
-// The frame as a list of drawing commands in painter's order (first drawn first). Components that
-// show something (images, world sprites, text, particles) add commands; the device's renderer only
-// rasterises them, so all geometry (fills, pivots, rotation, canvas mapping) is decided here and can
-// be tested without a window.
-//
-// Positions are screen pixels with the origin at the top-left and y down, as the renderer uses them.
+// Building the frame's draw list (platform/draw_list.hpp). Components that show something (images,
+// world sprites, text, particles) add commands; the device's renderer only rasterises them, so all
+// geometry (fills, pivots, rotation, canvas mapping) is decided here and can be tested without a
+// window.
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/math.hpp"
+#include "platform/draw_list.hpp"
 
 namespace eng {
 
 class World;
 
-struct DrawVertex {
-    Vec2 pos;   // screen pixels, top-left origin, y down
-    Vec2 uv;    // 0..1 over the whole sprite
-    Color color;
-};
-
-struct DrawTriangles {
-    std::string sprite;      // sprite name (file stem under assets/sprites); empty: plain colour
-    int rasterW = 0;         // the size the whole sprite is shown at, in pixels,
-    int rasterH = 0;         // so the cache can rasterise vector art once at that size
-    std::vector<DrawVertex> vertices;  // three per triangle
-};
-
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                       LowerLeft, LowerCenter, LowerRight };
-
-struct DrawText {
-    std::string text;        // UTF-8; "\n" breaks lines
-    Rect box;                // screen pixels, top-left origin
-    float fontPixels = 16;   // font size in screen pixels
-    Color color;
-    TextAlign align = TextAlign::MiddleCenter;
-    bool wrap = true;        // break lines at the box width
-    bool bold = false;
-};
-
-struct DrawCommand {
-    enum class Kind { Triangles, Text } kind = Kind::Triangles;
-    DrawTriangles tris;
-    DrawText text;
-    std::optional<Rect> clip;  // screen pixels, top-left origin
-};
-
-struct DrawList {
-    Color clearColor{0.55f, 0.80f, 0.95f, 1};
-    int width = 0, height = 0;  // screen pixels
-    std::vector<DrawCommand> commands;
-};
+using plat::DrawCommand;
+using plat::DrawList;
+using plat::DrawText;
+using plat::DrawTriangles;
+using plat::DrawVertex;
+using plat::TextAlign;
 
 // Helpers for drawables: a quad from four corners (bottom-left, top-left, top-right, bottom-right in
 // screen space) with the full sprite mapped onto it.

@@ -257,14 +257,22 @@ Component* Object::GetByTypeName(std::string_view typeName) const {
 
 // ---- transform
 
+void Object::SetPose(Vec2 scale, float rotationDeg) {
+    if (scale.x == poseScale_.x && scale.y == poseScale_.y && rotationDeg == poseRotation_) return;
+    poseScale_ = scale;
+    poseRotation_ = rotationDeg;
+    Changed();
+}
+
 Affine Object::localMatrix() const {
     Vec3 p = localPosition();
-    float r = localRotation_ * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+    float r = (localRotation_ + poseRotation_) * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+    const float sx = localScale_.x * poseScale_.x, sy = localScale_.y * poseScale_.y;
     Affine m;
-    m.a = cs * localScale_.x;
-    m.b = -sn * localScale_.y;
-    m.c = sn * localScale_.x;
-    m.d = cs * localScale_.y;
+    m.a = cs * sx;
+    m.b = -sn * sy;
+    m.c = sn * sx;
+    m.d = cs * sy;
     m.tx = p.x;
     m.ty = p.y;
     m.zs = localScale_.z;

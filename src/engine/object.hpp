@@ -101,6 +101,14 @@ public:
         localScale_ = s;
         Changed();
     }
+    // A pose laid over the transform for feedback motion (a pressed button's squash, a tool that
+    // wiggles or is lifted): it scales and turns the object about its origin (a rectangle's
+    // pivot), children and hits included, and leaves localScale and localRotation to the animation
+    // controllers and the code that own them. Not saved; reads as 1 and 0 in lossyScale and
+    // rotation.
+    Vec2 poseScale() const { return poseScale_; }
+    float poseRotation() const { return poseRotation_; }
+    void SetPose(Vec2 scale, float rotationDeg);
     Vec3 position() const;
     void SetPosition(Vec3 world);
     float rotation() const;  // world rotation about z
@@ -200,6 +208,8 @@ private:
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    Vec2 poseScale_{1, 1};
+    float poseRotation_ = 0;
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
     // Caches of the world matrix and the laid-out size. A stale object has only stale objects below

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/draw.hpp"
 #include "engine/registry.hpp"
 #include "engine/trigger.hpp"
 #include "engine/view.hpp"
@@ -570,7 +571,10 @@ Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
         std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
         for (auto& c : o->components_) comps.emplace_back(c.get(), c->life_);
         Ref<Object> self(o);
-        for (auto& [c, life] : comps) {
+        for (auto& entry : comps) {
+            // Not a structured binding: the lambda below captures c (Clang 14 cannot capture those).
+            Component* c = entry.first;
+            const std::shared_ptr<Life>& life = entry.second;
             if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
             c->TakeUnhandled();
             static const char* names[] = {"OnPointerPress", "OnPointerDragBegin", "OnPointerDrag",
@@ -739,13 +743,7 @@ void World::Frame(float dt) {
     });
     // 7
     if (services_.device)
-        if (auto* r = services_.device->renderer()) {
-            try {
-                r->Draw(*this);
-            } catch (const std::exception& e) {
-                log().Error(std::string("drawing the frame: ") + e.what());
-            }
-        }
+        if (auto* r = services_.device->renderer(); r && r->drawsEveryFrame()) Draw();
     ++clock_.endPhase;
     ResumeSequences(WakeKind::EndOfFrame);
 
@@ -789,6 +787,21 @@ void World::Resume() {
     if (!paused_) return;
     paused_ = false;
     ForEachActive("OnResume", 0, [](Component& c) { c.OnResume(); });
+}
+
+void World::Draw() {
+    plat::Renderer* r = services_.device ? services_.device->renderer() : nullptr;
+    if (!r) return;
+    try {
+        if (!drawList_) drawList_ = std::make_unique<plat::DrawList>();
+        if (spriteSizes_)
+            BuildDrawList(*this, *drawList_, spriteSizes_);
+        else
+            BuildDrawList(*this, *drawList_);
+        r->Draw(*drawList_);
+    } catch (const std::exception& e) {
+        log().Error(std::string("drawing the frame: ") + e.what());
+    }
 }
 
 // ---------------------------------------------------------------- screen and camera

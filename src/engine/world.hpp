@@ -34,6 +34,7 @@
 #include "engine/random.hpp"
 
 namespace plat {
+struct DrawList;
 class Device;
 class Store;
 class Clock;
@@ -46,6 +47,7 @@ namespace eng {
 
 class TriggerArea;
 class Camera;
+class SpriteSizes;
 class Canvas;
 struct TemplateData;
 using Template = std::shared_ptr<const TemplateData>;
@@ -177,6 +179,11 @@ public:
     // Pause / resume from outside the device (the script runner).
     void Pause();
     void Resume();
+    // Builds the draw list of the world as it stands and hands it to the device's renderer. Frames
+    // do this themselves when the renderer draws every frame; a headless screenshot asks for it.
+    void Draw();
+    // Where image aspects come from when the draw list is built; null: the SVG files of the assets.
+    void SetSpriteSizes(const SpriteSizes* sizes) { spriteSizes_ = sizes; }
 
     // --- screen and camera
     int screenWidth() const;
@@ -313,6 +320,8 @@ private:
     bool inPhysics_ = false;
     bool inFrame_ = false;
     bool quitRequested_ = false;
+    std::unique_ptr<plat::DrawList> drawList_;  // kept between frames so a steady frame allocates nothing
+    const SpriteSizes* spriteSizes_ = nullptr;
     bool quitDelivered_ = false;
     bool paused_ = false;
     int building_ = 0;

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace eng {
-class World;
-}
-
 namespace plat {
+
+struct DrawList;
 
 struct DeviceEvent {
     enum class Kind { PointerDown, PointerMove, PointerUp, Back, Pause, Resume, Quit, Resize };
@@ -33,12 +31,15 @@ public:
     virtual void StopAll() {}
 };
 
-// Draws the world and takes screenshots.
+// Rasterises the frames it is given and takes screenshots.
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    virtual void Draw(eng::World& world) = 0;
-    // Writes a PNG of the last drawn frame; false with a log line on failure.
+    // Whether every frame should be built and drawn. A headless screen says no: nobody looks at it,
+    // so a frame is drawn only when a screenshot needs one.
+    virtual bool drawsEveryFrame() const { return true; }
+    virtual void Draw(const DrawList& list) = 0;
+    // Writes a PNG of the last drawn frame; false with a log line on failure (nothing drawn yet).
     virtual bool Screenshot(const std::string& path) = 0;
 };
 

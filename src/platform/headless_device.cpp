@@ -37,7 +37,6 @@ void HeadlessDevice::Poll(std::vector<DeviceEvent>& out) {
             }
             width_ = int(e.x);
             height_ = int(e.y);
-            lastFrameDrawn_ = false;
         }
         out.push_back(e);
     }
@@ -59,33 +58,20 @@ SdlRenderer* HeadlessDevice::softwareRenderer() {
     return software_.get();
 }
 
-void HeadlessDevice::LazyRenderer::Draw(eng::World& world) {
-    d_.lastWorld_ = &world;
-    d_.lastFrameDrawn_ = false;
-    if (!d_.renderEveryFrame_) return;
+void HeadlessDevice::LazyRenderer::Draw(const DrawList& list) {
     if (SdlRenderer* r = d_.softwareRenderer()) {
-        r->Draw(world);
-        d_.lastFrameDrawn_ = true;
+        r->Draw(list);
         ++d_.framesDrawn_;
     }
 }
 
 bool HeadlessDevice::LazyRenderer::Screenshot(const std::string& path) {
-    SdlRenderer* r = d_.softwareRenderer();
-    if (!r) {
-        d_.log_.Error("screenshot " + path + ": no software renderer");
+    // Not softwareRenderer(): a resize since the last frame would clear the picture first.
+    if (!d_.software_) {
+        d_.log_.Error("screenshot " + path + (d_.softwareFailed_ ? ": no software renderer" : ": no frame has been drawn"));
         return false;
     }
-    if (!d_.lastFrameDrawn_) {
-        if (!d_.lastWorld_) {
-            d_.log_.Error("screenshot " + path + ": no frame has run yet");
-            return false;
-        }
-        r->Draw(*d_.lastWorld_);
-        d_.lastFrameDrawn_ = true;
-        ++d_.framesDrawn_;
-    }
-    return r->Screenshot(path);
+    return d_.software_->Screenshot(path);
 }
 
 }  // namespace plat

@@ -1,13 +1,9 @@
 // The headless device: no window, no audio device, a fixed screen. Events come from whoever
 // drives it (the script runner, tests) through Push and are handed to the world on its next Poll.
 //
-// Drawing is lazy so headless play stays fast: unless SetRenderEveryFrame(true), frames are not
-// rasterised at all. Screenshot() then makes the software renderer on first use and draws the world
-// as it stands after its last frame. With SetRenderEveryFrame(true) every frame is rasterised and a
-// screenshot saves exactly the last one.
-//
-// The renderer remembers the world of the last frame; call ForgetWorld() before that world is
-// destroyed if a screenshot may be taken before the next world's first frame.
+// Drawing is lazy so headless play stays fast: unless SetRenderEveryFrame(true), the renderer asks
+// for no frames, so the engine builds none; whoever wants a screenshot draws one frame first. The
+// software renderer is made on the first frame drawn.
 #pragma once
 #include <memory>
 #include <string>
@@ -54,7 +50,6 @@ public:
     bool renderEveryFrame() const { return renderEveryFrame_; }
     // The software renderer, made now if needed (null if SDL cannot make one).
     SdlRenderer* softwareRenderer();
-    void ForgetWorld() { lastWorld_ = nullptr; }
 
     // What the game asked of the device, for tests and the script runner.
     bool keepScreenOn() const { return keepScreenOn_; }
@@ -66,7 +61,8 @@ private:
     class LazyRenderer : public Renderer {
     public:
         explicit LazyRenderer(HeadlessDevice& d) : d_(d) {}
-        void Draw(eng::World& world) override;
+        bool drawsEveryFrame() const override { return d_.renderEveryFrame_; }
+        void Draw(const DrawList& list) override;
         bool Screenshot(const std::string& path) override;
 
     private:
@@ -82,8 +78,6 @@ private:
     LazyRenderer lazy_{*this};
     std::unique_ptr<SdlRenderer> software_;
     bool softwareFailed_ = false;
-    bool lastFrameDrawn_ = false;  // the software surface holds the world's latest frame
-    eng::World* lastWorld_ = nullptr;
     std::vector<DeviceEvent> queue_;
     bool keepScreenOn_ = false;
     bool multiTouch_ = false;

@@ -1,12 +1,10 @@
 #include "platform/sdl_device.hpp"
 
 #include <SDL2/SDL_image.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/world.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
 
@@ -245,56 +243,6 @@ void SdlDevice::SetMultiTouch(bool on) {
     if (on) log_.Debug("multi-touch: only the first finger is used");
 }
 
-// ---- main loop
-
-namespace {
-
-volatile sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int sig) { stopSignal = sig; }
-
-// A closed terminal (SIGHUP), Ctrl-C (SIGINT) and a polite kill (SIGTERM) end the game as its window's
-// close button does: the quit hooks run and the store is saved. A second signal while that happens
-// takes the default action, so a stuck quit can still be ended.
-void CatchStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
-}
-
-}  // namespace
-
-int RunWindowed(eng::World& world, SdlDevice& device, const RunOptions& options) {
-    const double freq = double(SDL_GetPerformanceFrequency());
-    const double cap = options.maxFrameTime > 0 ? double(options.maxFrameTime) : 0.1;
-    const double minFrame = options.fpsWithoutVsync > 0 ? 1.0 / options.fpsWithoutVsync : 0.0;
-    Uint64 last = SDL_GetPerformanceCounter();
-    CatchStopSignals();
-    while (!world.quitRequested()) {
-        if (stopSignal) {
-            world.Quit();
-            break;
-        }
-        if (device.suspended()) {
-            // Nothing to show: wait for the next event, then let a zero-length frame read it
-            // (Resume, Quit). Time spent away does not count as game time.
-            SDL_WaitEventTimeout(nullptr, 250);
-            world.Frame(0);
-            last = SDL_GetPerformanceCounter();
-            continue;
-        }
-        Uint64 start = SDL_GetPerformanceCounter();
-        double dt = std::min(double(start - last) / freq, cap);
-        last = start;
-        world.Frame(float(dt));
-        if (!device.vsync() && minFrame > 0) {
-            double spent = double(SDL_GetPerformanceCounter() - start) / freq;
-            if (spent < minFrame) SDL_Delay(Uint32((minFrame - spent) * 1000.0));
-        }
-    }
-    return 0;
-}
+void SdlDevice::WaitForEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
 }  // namespace plat

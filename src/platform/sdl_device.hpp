@@ -15,10 +15,6 @@
 #include "platform/device.hpp"
 #include "platform/sdl_renderer.hpp"
 
-namespace eng {
-class World;
-}
-
 namespace plat {
 
 class Log;
@@ -95,6 +91,8 @@ public:
     bool suspended() const { return translator_.paused(); }
     // Whether presenting waits for the display (otherwise the main loop paces frames itself).
     bool vsync() const { return vsync_; }
+    // Sleeps until the window has an event to read, or at most ms milliseconds.
+    void WaitForEvent(int ms);
 
 private:
     explicit SdlDevice(Log& log) : log_(log) {}
@@ -112,14 +110,5 @@ private:
     bool vsync_ = false;
     bool subsystems_ = false;
 };
-
-struct RunOptions {
-    float maxFrameTime = 0.1f;   // a longer real gap (a stall, a debugger) counts as this much
-    int fpsWithoutVsync = 60;    // frame pacing when presenting does not wait for the display
-};
-
-// Runs frames with real elapsed time until the world asks to quit; sleeps while the window is
-// minimised or the app is in the background, without counting that time. Returns 0.
-int RunWindowed(eng::World& world, SdlDevice& device, const RunOptions& options = {});
 
 }  // namespace plat

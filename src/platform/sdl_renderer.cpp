@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "engine/draw.hpp"
 #include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
 
@@ -23,7 +22,7 @@ RendererPaths RendererPaths::Defaults() { return {Assets().root, Assets().fontDi
 struct RectQuad {
     SDL_FRect dst;
     float u0, v0, u1, v1;  // at the rectangle's left/top and right/bottom edges
-    eng::Color color;
+    Color color;
 };
 
 
@@ -67,7 +66,7 @@ Uint8 ToByte(float v) {
     return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-SDL_Color ToSdl(const eng::Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
 // The value of attribute `name` inside an SVG start tag, matched only at an attribute boundary so
 // "stroke-width" is not taken for "width".
@@ -138,7 +137,7 @@ int TextStep(float pixels) {
 // coordinates that follow x and y separately: most images are such quads. They are drawn as one
 // (scaled, maybe flipped) copy, which every SDL back end, the software one above all, does much
 // faster than general triangles.
-bool AsRectQuad(const std::vector<eng::DrawVertex>& v, RectQuad& q) {
+bool AsRectQuad(const std::vector<DrawVertex>& v, RectQuad& q) {
     if (v.size() != 6) return false;
     float x0 = v[0].pos.x, x1 = x0, y0 = v[0].pos.y, y1 = y0;
     for (const auto& p : v) {
@@ -533,17 +532,17 @@ void SdlRenderer::EvictText() {
     }
 }
 
-const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const eng::DrawText& t) {
+const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const DrawText& t) {
     int pixels = TextStep(t.fontPixels);
     float k = t.fontPixels / float(pixels);
     int halign = 0;
     switch (t.align) {
-        case eng::TextAlign::UpperCenter:
-        case eng::TextAlign::MiddleCenter:
-        case eng::TextAlign::LowerCenter: halign = 1; break;
-        case eng::TextAlign::UpperRight:
-        case eng::TextAlign::MiddleRight:
-        case eng::TextAlign::LowerRight: halign = 2; break;
+        case TextAlign::UpperCenter:
+        case TextAlign::MiddleCenter:
+        case TextAlign::LowerCenter: halign = 1; break;
+        case TextAlign::UpperRight:
+        case TextAlign::MiddleRight:
+        case TextAlign::LowerRight: halign = 2; break;
         default: break;
     }
     int wrap = 0;
@@ -584,7 +583,7 @@ const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const eng::DrawText& t) {
     return &texts_.front();
 }
 
-void SdlRenderer::DrawTextCommand(const eng::DrawText& t) {
+void SdlRenderer::DrawTextCommand(const DrawText& t) {
     if (t.text.empty() || !std::isfinite(t.fontPixels) || t.fontPixels < 1 || !std::isfinite(t.box.x) ||
         !std::isfinite(t.box.y) || !std::isfinite(t.box.w) || !std::isfinite(t.box.h))
         return;
@@ -601,12 +600,12 @@ void SdlRenderer::DrawTextCommand(const eng::DrawText& t) {
         default: break;
     }
     switch (t.align) {
-        case eng::TextAlign::MiddleLeft:
-        case eng::TextAlign::MiddleCenter:
-        case eng::TextAlign::MiddleRight: y += (t.box.h - h) / 2; break;
-        case eng::TextAlign::LowerLeft:
-        case eng::TextAlign::LowerCenter:
-        case eng::TextAlign::LowerRight: y += t.box.h - h; break;
+        case TextAlign::MiddleLeft:
+        case TextAlign::MiddleCenter:
+        case TextAlign::MiddleRight: y += (t.box.h - h) / 2; break;
+        case TextAlign::LowerLeft:
+        case TextAlign::LowerCenter:
+        case TextAlign::LowerRight: y += t.box.h - h; break;
         default: break;
     }
     SDL_SetTextureAlphaMod(e->texture, c.a);
@@ -655,7 +654,7 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, const RectQuad& q) {
     SDL_SetTextureAlphaMod(tex, 255);
 }
 
-void SdlRenderer::SetClip(const eng::DrawCommand& c) {
+void SdlRenderer::SetClip(const DrawCommand& c) {
     bool on = c.clip.has_value();
     SDL_Rect r{};
     if (on) {
@@ -670,7 +669,7 @@ void SdlRenderer::SetClip(const eng::DrawCommand& c) {
     SDL_RenderSetClipRect(sdl_, on ? &clip_ : nullptr);
 }
 
-void SdlRenderer::Rasterise(const eng::DrawList& list) {
+void SdlRenderer::Rasterise(const DrawList& list) {
     ++frame_;
     int ow = outputWidth(), oh = outputHeight();
     outputMax_ = std::max({ow, oh, 16});
@@ -686,9 +685,9 @@ void SdlRenderer::Rasterise(const eng::DrawList& list) {
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
-    for (const eng::DrawCommand& c : list.commands) {
+    for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
-        if (c.kind == eng::DrawCommand::Kind::Text) {
+        if (c.kind == DrawCommand::Kind::Text) {
             SetClip(c);
             FlushTriangles();
             DrawTextCommand(c.text);
@@ -722,22 +721,13 @@ void SdlRenderer::Rasterise(const eng::DrawList& list) {
     drewFrame_ = true;
 }
 
-void SdlRenderer::Render(const eng::DrawList& list) {
+void SdlRenderer::Draw(const DrawList& list) {
     if (!sdl_) return;
     Rasterise(list);
     if (!surface_) {
         list_ = list;
         SDL_RenderPresent(sdl_);
     }
-}
-
-void SdlRenderer::Draw(eng::World& world) {
-    if (!sdl_) return;
-    list_.commands.clear();
-    if (!sizes_) sizes_ = std::make_unique<eng::SvgSpriteSizes>(paths_.assetDir + "/sprites");
-    eng::BuildDrawList(world, list_, sizes_.get());
-    Rasterise(list_);
-    if (!surface_) SDL_RenderPresent(sdl_);
 }
 
 bool SdlRenderer::ReadFrame(SDL_Surface*& out) {

@@ -1,4 +1,4 @@
-// The rasteriser: turns the engine's DrawList into pixels on an SDL renderer. The same code draws
+// The rasteriser: turns a DrawList into pixels on an SDL renderer. The same code draws
 // the window (an accelerated renderer) and the headless screen (SDL's software renderer on an
 // RGBA surface), so screenshots of a scripted play show what the window would show.
 //
@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/draw.hpp"
 #include "platform/device.hpp"
+#include "platform/draw_list.hpp"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -69,10 +69,8 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Builds the world's draw list and rasterises it.
-    void Draw(eng::World& world) override;
-    // Rasterises a list (presenting it on a window renderer). The list is kept for Screenshot.
-    void Render(const eng::DrawList& list);
+    // Rasterises a list (presenting it on a window renderer, which keeps a copy for Screenshot).
+    void Draw(const DrawList& list) override;
     bool Screenshot(const std::string& path) override;
 
     // Software renderer only: the surface drawn into, and a new size (the surface is remade).
@@ -132,12 +130,12 @@ private:
     void EvictSprites(const Sprite* keep);
     SDL_Texture* Placeholder();
     TTF_Font* Font(int pixels, bool bold);
-    const TextEntry* TextTexture(const eng::DrawText& t);
-    void DrawTextCommand(const eng::DrawText& t);
+    const TextEntry* TextTexture(const DrawText& t);
+    void DrawTextCommand(const DrawText& t);
     void FlushTriangles();
     void DrawRectQuad(SDL_Texture* tex, const RectQuad& q);
-    void SetClip(const eng::DrawCommand& c);
-    void Rasterise(const eng::DrawList& list);
+    void SetClip(const DrawCommand& c);
+    void Rasterise(const DrawList& list);
     void EvictText();
     bool ReadFrame(SDL_Surface*& out);
 
@@ -150,8 +148,7 @@ private:
     int outputMax_ = 960;  // the output's longer side, this frame
     bool ttfReady_ = false;
 
-    std::unique_ptr<eng::SvgSpriteSizes> sizes_;  // sprite shapes for the draw list, from our asset dir
-    eng::DrawList list_;  // the last frame, for screenshots of a window
+    DrawList list_;  // the last frame, for screenshots of a window
     bool drewFrame_ = false;
     long long frame_ = 0;
 

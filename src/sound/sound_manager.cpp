@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "core/keys.hpp"
+#include "sound/keys.hpp"
 #include "engine/object.hpp"
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
@@ -34,12 +34,12 @@ void SoundManager::OnCreate() {
         auto v = store.Read(key);
         return v && std::holds_alternative<int>(*v);
     };
-    if (storedInt(core::keys::SoundOn)) {
-        sw.musicOn = storedInt(core::keys::MusicOn) ? store.GetInt(core::keys::MusicOn) : 1;
-        sw.soundOn = store.GetInt(core::keys::SoundOn);
+    if (storedInt(keys::SoundOn)) {
+        sw.musicOn = storedInt(keys::MusicOn) ? store.GetInt(keys::MusicOn) : 1;
+        sw.soundOn = store.GetInt(keys::SoundOn);
     } else {
-        store.SetInt(core::keys::SoundOn, 1);
-        store.SetInt(core::keys::MusicOn, 1);
+        store.SetInt(keys::SoundOn, 1);
+        store.SetInt(keys::MusicOn, 1);
         sw.musicOn = sw.soundOn = 1;
     }
     if (sw.musicOn == 0) TurnOffMusic();
@@ -207,8 +207,8 @@ void SoundSettings::MusicOnOff() {
 
 void SoundSettings::SaveSwitches() {
     plat::Store& store = world().store();
-    store.SetInt(core::keys::SoundOn, Sound(world()).soundOn);
-    store.SetInt(core::keys::MusicOn, Sound(world()).musicOn);
+    store.SetInt(keys::SoundOn, Sound(world()).soundOn);
+    store.SetInt(keys::MusicOn, Sound(world()).musicOn);
     store.Save();
 }
 
@@ -219,6 +219,20 @@ std::vector<std::string> SoundSettings::Check() const {
         if (!o || !o->Get<eng::Image>()) out.push_back(std::string("needs an object \"") + name + "\" with an Image");
     }
     return out;
+}
+
+void SceneMusic::OnStart() {
+    SoundManager* sm = SoundManager::Instance(world());
+    eng::AudioSource* src = sm ? sm->menuMusic.get() : nullptr;
+    if (!src || clip.empty() || src->clip == clip) return;
+    const bool playing = src->IsPlaying();
+    src->clip = clip;
+    if (playing) src->Play();
+}
+
+std::vector<std::string> SceneMusic::Check() const {
+    if (clip.empty()) return {"field \"clip\": no music named"};
+    return {};
 }
 
 void RegisterSoundTypes() {
@@ -251,6 +265,7 @@ void RegisterSoundTypes() {
         .Op("SoundOnOff", &SoundSettings::SoundOnOff)
         .Op("MusicOnOff", &SoundSettings::MusicOnOff)
         .Check(&SoundSettings::Check);
+    eng::Registry::Global().Add<SceneMusic>("SceneMusic").Field("clip", &SceneMusic::clip).Check(&SceneMusic::Check);
 }
 
 }  // namespace sound

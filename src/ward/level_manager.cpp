@@ -52,28 +52,6 @@ void RegisterWardItemStarters() {
         PlayOn(&item, "RendgenIdle");
     };
     tools::RegisterItemStarter("Rendgen", xray);
-
-    using W = tools::WardObject;
-    auto show = [](tools::WardLink& ward, W which, bool on) {
-        if (eng::Object* o = ward.wardObject(which)) o->SetActive(on);
-    };
-    tools::ItemStarter plasters;
-    plasters.placeholder = true;
-    plasters.start = [show](eng::Object& item, tools::WardLink& ward) {
-        Level(item.world()).plastersPasted = 0;
-        if (eng::Object* bar = ward.itemsProgressbar()) bar->SetActive(false);
-        show(ward, W::PlastersPlateHolder, true);
-        show(ward, W::FoodPlateHolder, false);
-    };
-    tools::RegisterItemStarter("PlastersScrollRect", plasters);
-
-    tools::ItemStarter food;
-    food.placeholder = true;
-    food.start = [show](eng::Object&, tools::WardLink& ward) {
-        show(ward, W::FoodPlateHolder, true);
-        show(ward, W::PlastersPlateHolder, false);
-    };
-    tools::RegisterItemStarter("FoodScrollRect", food);
 }
 
 // ---- creation
@@ -171,19 +149,34 @@ eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
     fillTarget_ = 0;
     if (eng::Image* fill = ImageOn(ItemsBarFill())) fill->fillAmount = 0;
     co_await eng::Wait(0.1f);
-    if (item) Dispatch(*item);
+    // An item that cannot start is skipped, so that the visit goes on and no child is left waiting.
+    const bool current = size_t(currentMissionItemIndex) < missionItems.size() &&
+                         missionItems[size_t(currentMissionItemIndex)].get() == item.get();
+    if (!Dispatch(item.get()) && current) FinishedUsingItem();
 }
 
-void LevelManager::Dispatch(eng::Object& item) {
-    const tools::ItemStarter* row = tools::FindItemStarter(item.name());
+bool LevelManager::Dispatch(eng::Object* item) {
+    plat::Log& log = world().log();
+    if (!item) {
+        log.Error("mission item " + std::to_string(currentMissionItemIndex + 1) +
+                  " is missing from the patient: skipped");
+        return false;
+    }
+    const tools::ItemStarter* row = tools::FindItemStarter(item->name());
     if (!row) {
         // The scene check reports such an item; a ward that still meets one says so.
-        world().log().Error("mission item \"" + item.name() + "\" at \"" + item.path() +
-                            "\" has no item starter: nothing starts it");
-        return;
+        log.Error("mission item \"" + item->name() + "\" at \"" + item->path() +
+                  "\" has no item starter: skipped");
+        return false;
     }
-    if (row->screen) link_->ShowScreen(item);
-    if (row->start) row->start(item, *link_);
+    if (row->check) {
+        auto problems = row->check(*item);
+        for (auto& p : problems) log.Error("mission item \"" + item->name() + "\" at \"" + item->path() + "\" " + p + ": skipped");
+        if (!problems.empty()) return false;
+    }
+    if (row->screen) link_->ShowScreen(*item);
+    if (row->start) row->start(*item, *link_);
+    return true;
 }
 
 // ---- bars

@@ -1,7 +1,9 @@
 // The game binary as scripts and the checker use it: exit status and the message that names the fault.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "run_game.hpp"
@@ -66,6 +68,27 @@ TEST(AppInteractiveScript, AnswersEachCommand) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Canvas/Bar/Fill active=1 pos="), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("fill=0 sprite=bar_fill\nok\nok\nStars=3\nok\n"), std::string::npos) << r.output;
+}
+
+// A relative screenshot goes under --out, or the temporary folder without it, never where the game
+// was started (scripts are run from the source tree).
+TEST(AppScriptOutput, RelativeScreenshotsStayOutOfTheCurrentFolder) {
+    namespace fs = std::filesystem;
+    const std::string scene = " --scene " + kFixtures + "/scenes/drag_and_treat.json";
+    const fs::path out = fs::path(::testing::TempDir()) / "tillomed_out_test";
+    const std::string name = "out_test_" + std::to_string(::getpid()) + ".png";
+    fs::remove_all(out);
+    RunResult given = RunGame("out_given", "--script - --out " + out.string() + scene, "screenshot " + name + "\n");
+    EXPECT_EQ(given.status, 0) << given.output;
+    EXPECT_TRUE(fs::is_regular_file(out / name));
+
+    RunResult byDefault = RunGame("out_default", "--script -" + scene, "screenshot " + name + "\n");
+    EXPECT_EQ(byDefault.status, 0) << byDefault.output;
+    const fs::path temp = fs::temp_directory_path() / "tillomed" / name;
+    EXPECT_TRUE(fs::is_regular_file(temp));
+    EXPECT_FALSE(fs::exists(name));
+    fs::remove(temp);
+    fs::remove_all(out);
 }
 
 }  // namespace

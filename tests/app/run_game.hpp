@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace apptest {
 
@@ -15,12 +16,14 @@ struct RunResult {
 };
 
 // input, when given, is what the game reads on standard input. Test cases run as parallel
-// processes, so each names its own input file (tag). A fault that hangs must fail the case, not stall
-// the suite: the run is cut off after a minute.
+// processes, and other builds' suites may run beside this one, so each input file is named by its
+// case (tag) and the process. A fault that hangs must fail the case, not stall the suite: the run
+// is cut off after a minute.
 inline RunResult RunGame(const std::string& tag, const std::string& args, const std::string& input = "") {
     std::string cmd = "timeout 60 " + std::string(TILLOMED_BINARY) + " " + args;
+    std::string inFile;
     if (!input.empty()) {
-        std::string inFile = ::testing::TempDir() + "tillomed_stdin_" + tag + ".txt";
+        inFile = ::testing::TempDir() + "tillomed_stdin_" + tag + "_" + std::to_string(::getpid()) + ".txt";
         if (FILE* f = std::fopen(inFile.c_str(), "w")) {
             std::fputs(input.c_str(), f);
             std::fclose(f);
@@ -35,6 +38,7 @@ inline RunResult RunGame(const std::string& tag, const std::string& args, const 
     size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
     int st = pclose(p);
+    if (!inFile.empty()) std::remove(inFile.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }

@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 class DrawRecorder : public plat::Renderer {
 public:
     HookLog* log = nullptr;
-    void Draw(eng::World&) override { log->Add("Renderer.Draw"); }
+    void Draw(const plat::DrawList&) override { log->Add("Renderer.Draw"); }
     bool Screenshot(const std::string&) override { return false; }
 };
 

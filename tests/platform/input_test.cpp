@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.hpp"
 #include "engine/view.hpp"
 #include "engine/world.hpp"
 #include "platform/clock.hpp"
@@ -217,7 +218,7 @@ TEST(SdlDeviceTest, OffscreenWindowResizesDrawsAndQuits) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    EXPECT_EQ(plat::RunWindowed(world, *device), 0);
+    EXPECT_EQ(app::RunWindowed(world, *device), 0);
     EXPECT_TRUE(world.quitRequested());
 }
 

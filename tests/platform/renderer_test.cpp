@@ -86,7 +86,7 @@ TEST_F(RendererTest, DrawsPlainTrianglesSpritesAndBlending) {
     Quad(list, "quadrants", 60, 60, 40, 40);
     // Half-transparent black over the red square: blended, not replaced.
     Quad(list, "", 10, 25, 30, 15, {0, 0, 0, 0.5f});
-    r->Render(list);
+    r->Draw(list);
 
     EXPECT_TRUE(IsRgb(At(2, 2), 51, 51, 51, 1));
     EXPECT_TRUE(IsRgb(At(25, 15), 255, 0, 0, 1));
@@ -105,7 +105,7 @@ TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
     const Vec2 turned[4] = {{c - h, c}, {c, c - h}, {c + h, c}, {c, c + h}};
     eng::AddQuad(list, "quadrants", 14, 14, turned, {});
     Quad(list, "quadrants", 40, 40, 80, 80);
-    r->Render(list);
+    r->Draw(list);
     SDL_Color mid = At(15, 15);
     EXPECT_FALSE(IsRgb(mid, 51, 51, 51, 4)) << "the turned quad was not drawn";
 }
@@ -114,7 +114,7 @@ TEST_F(RendererTest, ClipKeepsDrawingInsideItsRect) {
     Quad(list, "", 0, 0, 120, 120, {0, 0, 1, 1}, eng::Rect{0, 0, 60, 120});
     Quad(list, "", 0, 0, 120, 120, {0, 1, 0, 1}, eng::Rect{0, 0, 0, 0});  // empty: nothing
     Quad(list, "", 100, 100, 20, 20, {1, 1, 1, 1});                       // after a clip, unclipped
-    r->Render(list);
+    r->Draw(list);
     EXPECT_TRUE(IsRgb(At(30, 30), 0, 0, 255, 0));
     EXPECT_TRUE(IsRgb(At(90, 30), 51, 51, 51, 0));
     EXPECT_TRUE(IsRgb(At(110, 110), 255, 255, 255, 0));
@@ -126,7 +126,7 @@ TEST_F(RendererTest, UnreadableSpriteIsAPlaceholderAndOneLogLine) {
         log.ClearCaptured();
         DrawList l = list;
         Quad(l, name, 0, 0, 120, 120);
-        for (int i = 0; i < 3; ++i) r->Render(l);
+        for (int i = 0; i < 3; ++i) r->Draw(l);
         // A magenta and white checker, never the clear colour or a crash.
         int magenta = 0, white = 0;
         for (int y = 0; y < 120; y += 7)
@@ -146,7 +146,7 @@ TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
     auto draw = [&](const std::string& sprite, float w, float h) {
         DrawList l = list;
         Quad(l, sprite, 0, 0, w, h);
-        r->Render(l);
+        r->Draw(l);
     };
     // Never much beyond the screen, however large the sprite is shown.
     draw("paw", 5000, 5000);
@@ -184,7 +184,7 @@ TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     auto draw = [&](const std::string& sprite) {
         DrawList l = list;
         Quad(l, sprite, 0, 0, 100, 100);
-        r->Render(l);
+        r->Draw(l);
     };
     draw("quadrants");
     size_t one = r->stats().spriteBytes;
@@ -210,10 +210,10 @@ TEST_F(RendererTest, TextIsAlignedColouredAndFadesWithoutRenderingAgain) {
     DrawList left = list, right = list;
     Label(left, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {1, 0, 0, 1});
     Label(right, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleRight, {1, 0, 0, 1});
-    r->Render(left);
+    r->Draw(left);
     EXPECT_GT(inkColumns(0, 40), 20);
     EXPECT_EQ(inkColumns(80, 120), 0);
-    r->Render(right);
+    r->Draw(right);
     EXPECT_EQ(inkColumns(0, 40), 0);
     EXPECT_GT(inkColumns(80, 120), 20);
 
@@ -229,13 +229,13 @@ TEST_F(RendererTest, TextIsAlignedColouredAndFadesWithoutRenderingAgain) {
     int renders = r->stats().textRenders;
     DrawList faded = list;
     Label(faded, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {1, 0, 0, 0.5f});
-    r->Render(faded);
+    r->Draw(faded);
     EXPECT_EQ(r->stats().textRenders, renders);
     EXPECT_TRUE(IsRgb(brightest(), (255 + 51) / 2, 25, 25, 4));  // half way to the background
 
     DrawList green = list;
     Label(green, "Hi", {0, 0, 120, 120}, 30, eng::TextAlign::MiddleLeft, {0, 1, 0, 1});
-    r->Render(green);
+    r->Draw(green);
     EXPECT_TRUE(IsRgb(brightest(), 0, 255, 0, 4));
 }
 
@@ -244,7 +244,7 @@ TEST_F(RendererTest, TextCacheIsBoundedLeastRecentlyUsedFirst) {
     auto draw = [&](const std::string& text) {
         DrawList l = list;
         Label(l, text, {0, 0, 120, 40}, 20, eng::TextAlign::UpperLeft);
-        r->Render(l);
+        r->Draw(l);
     };
     draw("one");
     draw("two");
@@ -264,7 +264,7 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     EXPECT_EQ(CountLines(log, "no frame"), 1);
 
     Quad(list, "", 0, 0, 60, 120, {1, 0.5f, 0, 1});
-    r->Render(list);
+    r->Draw(list);
     ASSERT_TRUE(r->Screenshot(path));
     SDL_Surface* png = IMG_Load(path.c_str());
     ASSERT_NE(png, nullptr);
@@ -300,7 +300,9 @@ TEST(HeadlessDeviceTest, DrawsOnlyWhenAScreenshotIsAskedFor) {
         cam.background = {0, 0, 1, 1};
         for (int i = 0; i < 5; ++i) world.Frame(1 / 60.0f);
         EXPECT_EQ(device.framesDrawn(), 0);
+        EXPECT_FALSE(device.renderer()->Screenshot(path));  // no frame drawn: nothing to show
 
+        world.Draw();
         ASSERT_TRUE(device.renderer()->Screenshot(path));
         EXPECT_EQ(device.framesDrawn(), 1);
         SDL_Color c{};
@@ -314,10 +316,9 @@ TEST(HeadlessDeviceTest, DrawsOnlyWhenAScreenshotIsAskedFor) {
         EXPECT_EQ(device.width(), 40);
         EXPECT_EQ(device.softwareRenderer()->outputWidth(), 40);
         EXPECT_EQ(device.framesDrawn(), 2);
-        device.ForgetWorld();
     }
-    plat::HeadlessDevice fresh(log, opt);
-    EXPECT_FALSE(fresh.renderer()->Screenshot(path));  // no frame has run: nothing to show
+    // The picture outlives its world: the renderer holds pixels, not the world.
+    EXPECT_TRUE(device.renderer()->Screenshot(path));
 }
 
 }  // namespace

@@ -11,19 +11,13 @@ include_guard(GLOBAL)
 find_package(nlohmann_json 3 REQUIRED)
 
 set(_sfxgen_dir "${CMAKE_CURRENT_LIST_DIR}")
-set(_sfxgen_warnings "")
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set(_sfxgen_warnings -Wall -Wextra -Werror)
-endif()
 
 add_library(sfxgen_core STATIC "${_sfxgen_dir}/synth.cpp" "${_sfxgen_dir}/synth.hpp")
 target_include_directories(sfxgen_core PUBLIC "${_sfxgen_dir}")
 target_compile_features(sfxgen_core PUBLIC cxx_std_20)
-target_compile_options(sfxgen_core PRIVATE ${_sfxgen_warnings})
 target_link_libraries(sfxgen_core PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(sfxgen "${_sfxgen_dir}/sfxgen.cpp")
-target_compile_options(sfxgen PRIVATE ${_sfxgen_warnings})
 target_link_libraries(sfxgen PRIVATE sfxgen_core)
 
 set(TILLOMED_SOUND_DIR "${CMAKE_BINARY_DIR}/generated/sounds")

@@ -1,0 +1,13 @@
+# Fails when a source under SRC includes a header by a path that climbs out of its folder.
+file(GLOB_RECURSE files "${SRC}/*.cpp" "${SRC}/*.hpp")
+set(found "")
+foreach(f IN LISTS files)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*\\.\\./")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH rel "${SRC}" "${f}")
+    string(APPEND found "  ${rel}: ${line}\n")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "includes that climb out of their layer's folder:\n${found}")
+endif()
