@@ -142,7 +142,7 @@ TEST_F(RendererTest, UnreadableSpriteIsAPlaceholderAndOneLogLine) {
     }
 }
 
-TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
+TEST_F(RendererTest, VectorSpritesRasteriseAtTheSizeTheyAreDrawn) {
     auto draw = [&](const std::string& sprite, float w, float h) {
         DrawList l = list;
         Quad(l, sprite, 0, 0, w, h);
@@ -156,17 +156,22 @@ TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
     list.width = 540;
     list.height = 960;
     draw("quadrants", 40, 40);
-    SDL_Point first = r->SpriteRasterSize("quadrants");
-    EXPECT_GE(first.x, 40);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 40);  // pixel for pixel
     int before = r->stats().rasterisations;
-    draw("quadrants", 42, 42);  // a small change: same texture
-    EXPECT_EQ(r->stats().rasterisations, before);
+    // Growing: once more, with headroom, which the rest of a small growth fits in.
+    draw("quadrants", 42, 42);
+    EXPECT_GE(r->SpriteRasterSize("quadrants").x, 46);
+    draw("quadrants", 45, 45);
+    EXPECT_EQ(r->stats().rasterisations, before + 1);
+    // Held at one size for a moment, it is rasterised at that size.
+    for (int i = 0; i < 40; ++i) draw("quadrants", 45, 45);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 45);
+    EXPECT_EQ(r->stats().rasterisations, before + 2);
     draw("quadrants", 200, 200);  // much larger: rasterised again, big enough
     EXPECT_GE(r->SpriteRasterSize("quadrants").x, 200);
-    EXPECT_EQ(r->stats().rasterisations, before + 1);
     // Shown small for a while, it is rasterised down again.
     for (int i = 0; i < 100; ++i) draw("quadrants", 40, 40);
-    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, first.x);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 40);
 
     // A 4:1 bar stretched to a square needs four times the width to keep its height sharp.
     draw("wide_bar", 100, 100);
@@ -178,6 +183,22 @@ TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
     EXPECT_EQ(plat::RasterStep(100), 112);
     EXPECT_EQ(plat::RasterStep(128), 128);
     EXPECT_EQ(plat::RasterStep(129), 160);
+}
+
+// Sprites without a transparent pixel are copied without blending: they must still cover what
+// is behind them exactly, fade when faded, and sprites with transparent parts must still show
+// what is behind those.
+TEST_F(RendererTest, OpaqueSpritesCoverExactlyAndStillFade) {
+    Quad(list, "", 0, 0, 120, 120, {1, 1, 1, 1});
+    Quad(list, "quadrants", 0, 0, 60, 60);
+    Quad(list, "quadrants", 60, 0, 60, 60, {1, 1, 1, 0.5f});
+    Quad(list, "paw", 0, 60, 60, 60);
+    r->Draw(list);
+    EXPECT_TRUE(IsRgb(At(10, 10), 255, 0, 0, 0));
+    EXPECT_TRUE(IsRgb(At(50, 50), 255, 255, 0, 0));
+    EXPECT_TRUE(IsRgb(At(70, 10), 255, 128, 128, 3));  // half red over white
+    EXPECT_TRUE(IsRgb(At(2, 62), 255, 255, 255, 0));    // beside the paw: the white behind it
+    EXPECT_TRUE(IsRgb(At(30, 99), 0xe0, 0x7a, 0x5f, 6));
 }
 
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
@@ -195,6 +216,28 @@ TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     draw("quadrants");  // made again, and still drawn right
     EXPECT_TRUE(IsRgb(At(20, 20), 255, 0, 0, 8));
     EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
+}
+
+TEST_F(RendererTest, TexturesOfScenesLeftBehindAreLetGo) {
+    auto scene = [&](unsigned long long n, std::vector<std::string> sprites, const std::string& text) {
+        DrawList l = list;
+        l.scene = n;
+        float x = 0;
+        for (auto& sp : sprites) Quad(l, sp, x += 20, 0, 20, 20);
+        Label(l, text, {0, 60, 120, 40}, 20, eng::TextAlign::UpperLeft);
+        r->Draw(l);
+    };
+    scene(1, {"quadrants", "paw"}, "menu");
+    scene(1, {"quadrants", "paw"}, "menu");
+    EXPECT_EQ(r->stats().texts, 1u);
+    scene(2, {"paw", "wide_bar"}, "ward");
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 0);
+    EXPECT_GT(r->SpriteRasterSize("paw").x, 0);  // drawn in both: kept
+    EXPECT_GT(r->SpriteRasterSize("wide_bar").x, 0);
+    EXPECT_EQ(r->stats().texts, 1u);
+    // Within a scene nothing goes for not being drawn in a frame.
+    scene(2, {"wide_bar"}, "ward");
+    EXPECT_GT(r->SpriteRasterSize("paw").x, 0);
 }
 
 TEST_F(RendererTest, TextIsAlignedColouredAndFadesWithoutRenderingAgain) {
