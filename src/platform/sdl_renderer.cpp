@@ -183,17 +183,58 @@ bool AsRectQuad(const std::vector<DrawVertex>& v, RectQuad& q) {
     return std::isfinite(q.u0) && std::isfinite(q.u1) && std::isfinite(q.v0) && std::isfinite(q.v1);
 }
 
-// Whether no pixel of the surface lets anything behind it show through.
-bool Opaque(SDL_Surface* s) {
+// Whether no pixel of the surface lets anything behind it show through, and the smallest
+// rectangle holding every pixel that is not fully transparent (empty if there is none).
+bool Coverage(SDL_Surface* s, SDL_Rect& content) {
+    content = {0, 0, s->w, s->h};
     if (!s->format->Amask) return true;
     if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
     const Uint32 mask = s->format->Amask;
+    bool opaque = true;
+    int x0 = s->w, x1 = -1, y0 = s->h, y1 = -1;
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] & mask) != mask) return false;
+        int first = -1, last = -1;
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = row[x] & mask;
+            if (a != mask) opaque = false;
+            if (a) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
     }
-    return true;
+    content = x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return opaque;
+}
+
+// Bounds of the command in list pixels, and whether any of it can fall on a w x h screen.
+bool OnScreen(const DrawCommand& c, int w, int h) {
+    float x0, y0, x1, y1;
+    if (c.kind == DrawCommand::Kind::Text) {
+        x0 = c.text.box.x, y0 = c.text.box.y, x1 = x0 + c.text.box.w, y1 = y0 + c.text.box.h;
+    } else {
+        const auto& v = c.tris.vertices;
+        if (v.empty()) return false;
+        x0 = x1 = v[0].pos.x;
+        y0 = y1 = v[0].pos.y;
+        for (const auto& p : v) {
+            x0 = std::min(x0, p.pos.x), x1 = std::max(x1, p.pos.x);
+            y0 = std::min(y0, p.pos.y), y1 = std::max(y1, p.pos.y);
+        }
+    }
+    if (c.clip) {
+        x0 = std::max(x0, c.clip->x), y0 = std::max(y0, c.clip->y);
+        x1 = std::min(x1, c.clip->x + c.clip->w), y1 = std::min(y1, c.clip->y + c.clip->h);
+    }
+    // Text may draw a little outside its box; NaN bounds are left to the drawing code.
+    const float m = c.kind == DrawCommand::Kind::Text ? float(std::max(w, h)) : 1.0f;
+    return !(x1 < -m || y1 < -m || x0 > float(w) + m || y0 > float(h) + m);
 }
 
 }  // namespace
@@ -376,7 +417,8 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surf);
     int w = surf->w, h = surf->h;
-    const bool opaque = Opaque(surf);
+    SDL_Rect content;
+    const bool opaque = Coverage(surf, content);
     SDL_FreeSurface(surf);
     if (!t) {
         log_.Error("sprite \"" + name + "\": cannot make a texture: " + SDL_GetError() + "; drawing a placeholder");
@@ -391,6 +433,7 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     s.w = w;
     s.h = h;
     s.opaque = opaque;
+    s.content = content;
     s.lastLargeUse = frame_;
     spriteBytes_ += size_t(w) * size_t(h) * 4;
     ++stats_.rasterisations;
@@ -423,8 +466,10 @@ void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
     EvictSprites(nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque) {
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque,
+                                        SDL_Rect& content) {
     opaque = false;
+    content = {0, 0, 0, 0};
     auto [it, inserted] = sprites_.try_emplace(name);
     Sprite& s = it->second;
     if (inserted) {
@@ -466,6 +511,7 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
             return Placeholder();
         }
         opaque = s.opaque;
+        content = s.content;
         return s.texture;
     }
 
@@ -507,6 +553,7 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
         }
     }
     opaque = s.opaque;
+    content = s.content;
     return s.texture;
 }
 
@@ -672,7 +719,7 @@ void SdlRenderer::FlushTriangles() {
     batchTexture_ = nullptr;
 }
 
-void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const RectQuad& q) {
+void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q) {
     SDL_Color c = ToSdl(q.color);
     if (c.a == 0) return;
     if (!tex) {
@@ -692,15 +739,31 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const RectQuad& q)
     src.h = int(std::lround(vb * float(th))) - src.y;
     if (src.w <= 0 || src.h <= 0) return;
     int flip = (q.u0 > q.u1 ? SDL_FLIP_HORIZONTAL : 0) | (q.v0 > q.v1 ? SDL_FLIP_VERTICAL : 0);
+    SDL_FRect dst = q.dst;
+    // Only the part of the picture that is not fully transparent is copied: art drawn on a
+    // canvas of its own (a patient's nose on the whole body's frame) is mostly empty.
+    SDL_Rect cut;
+    if (content.w > 0 && SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
+    if (content.w > 0 && (cut.w != src.w || cut.h != src.h)) {
+        const float sx = dst.w / float(src.w), sy = dst.h / float(src.h);
+        // Offsets from the left and top of the source; a flipped copy puts them at the other side.
+        const float left = float(cut.x - src.x), right = float(src.x + src.w - cut.x - cut.w);
+        const float top = float(cut.y - src.y), bottom = float(src.y + src.h - cut.y - cut.h);
+        dst.x += ((flip & SDL_FLIP_HORIZONTAL) ? right : left) * sx;
+        dst.y += ((flip & SDL_FLIP_VERTICAL) ? bottom : top) * sy;
+        dst.w = float(cut.w) * sx;
+        dst.h = float(cut.h) * sy;
+        src = cut;
+    }
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     // Blending an opaque picture changes nothing but costs the software renderer most of its time.
     const bool plain = opaque && c.a == 255;
     if (plain) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     if (flip)
-        SDL_RenderCopyExF(sdl_, tex, &src, &q.dst, 0, nullptr, SDL_RendererFlip(flip));
+        SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
     else
-        SDL_RenderCopyF(sdl_, tex, &src, &q.dst);
+        SDL_RenderCopyF(sdl_, tex, &src, &dst);
     if (plain) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     // Geometry takes its colour from the vertices; leave the texture unmodulated for it.
     SDL_SetTextureColorMod(tex, 255, 255, 255);
@@ -738,8 +801,11 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
+    const int lw = list.width > 0 ? list.width : ow, lh = list.height > 0 ? list.height : oh;
     for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
+        // Off the screen (a pop-up parked above it): not even rasterised.
+        if (!OnScreen(c, lw, lh)) continue;
         if (c.kind == DrawCommand::Kind::Text) {
             SetClip(c);
             FlushTriangles();
@@ -749,13 +815,15 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         const auto& v = c.tris.vertices;
         if (v.size() < 3) continue;
         bool opaque = false;
-        SDL_Texture* tex =
-            c.tris.sprite.empty() ? nullptr : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, opaque);
+        SDL_Rect content{};
+        SDL_Texture* tex = c.tris.sprite.empty()
+                               ? nullptr
+                               : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, opaque, content);
         SetClip(c);
         RectQuad q;
         if (AsRectQuad(v, q)) {
             FlushTriangles();
-            DrawRectQuad(tex, opaque, q);
+            DrawRectQuad(tex, opaque, content, q);
             continue;
         }
         if (tex != batchTexture_) {

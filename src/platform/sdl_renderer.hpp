@@ -105,6 +105,7 @@ private:
         float naturalW = 0, naturalH = 0;
         int w = 0, h = 0;            // texture size now
         bool opaque = false;         // no pixel of the texture is transparent
+        SDL_Rect content{};          // the texture's pixels that are not fully transparent
         long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
         long long lastUse = 0;       // frame the sprite was last drawn
         int lastNeed = 0;            // pixels needed along the longer side, last frame
@@ -132,7 +133,7 @@ private:
 
     SdlRenderer(Log& log, RendererPaths paths);
     void Setup();
-    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque);
+    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque, SDL_Rect& content);
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
@@ -141,7 +142,7 @@ private:
     const TextEntry* TextTexture(const DrawText& t);
     void DrawTextCommand(const DrawText& t);
     void FlushTriangles();
-    void DrawRectQuad(SDL_Texture* tex, bool opaque, const RectQuad& q);
+    void DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q);
     void ReleaseLeftBehind();
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);

@@ -201,6 +201,36 @@ TEST_F(RendererTest, OpaqueSpritesCoverExactlyAndStillFade) {
     EXPECT_TRUE(IsRgb(At(30, 99), 0xe0, 0x7a, 0x5f, 6));
 }
 
+// Only the part of a picture that is not transparent is copied; it must land where the whole
+// picture would have put it, however the picture is flipped or scaled.
+TEST_F(RendererTest, EmptyMarginsAreSkippedWithoutMovingThePicture) {
+    struct Row {
+        const char* name;
+        bool flipX, flipY;
+        float size;
+        int dotX, dotY;  // a pixel inside the dot
+    } rows[] = {
+        {"upright, pixel for pixel", false, false, 64, 12, 12},
+        {"mirrored", true, false, 64, 64 - 12, 12},
+        {"upside down", false, true, 64, 12, 64 - 12},
+        {"both, shown larger", true, true, 112, 112 - 21, 112 - 21},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DrawList l = list;
+        const float w = row.size;
+        float x0 = 0, x1 = w, y0 = 0, y1 = w;
+        if (row.flipX) std::swap(x0, x1);
+        if (row.flipY) std::swap(y0, y1);
+        const Vec2 corners[4] = {{x0, y1}, {x0, y0}, {x1, y0}, {x1, y1}};
+        eng::AddQuad(l, "corner_dot", int(w), int(w), corners, {});
+        r->Draw(l);
+        EXPECT_TRUE(IsRgb(At(row.dotX, row.dotY), 0, 255, 0, 8));
+        // The mirror image of the dot's place stays empty.
+        EXPECT_TRUE(IsRgb(At(int(w) - 1 - row.dotX, int(w) - 1 - row.dotY), 51, 51, 51, 0));
+    }
+}
+
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     auto draw = [&](const std::string& sprite) {
         DrawList l = list;
