@@ -231,6 +231,15 @@ TEST_F(RendererTest, EmptyMarginsAreSkippedWithoutMovingThePicture) {
     }
 }
 
+TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
+    Quad(list, "paw", 0, -300, 120, 120);     // parked above the screen
+    Quad(list, "quadrants", 110, 50, 60, 60);  // partly on it
+    r->Draw(list);
+    EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
+    EXPECT_GT(r->SpriteRasterSize("quadrants").x, 0);
+    EXPECT_TRUE(IsRgb(At(115, 60), 255, 0, 0, 8));
+}
+
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     auto draw = [&](const std::string& sprite) {
         DrawList l = list;
