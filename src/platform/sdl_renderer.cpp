@@ -13,6 +13,7 @@
 
 #include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
+#include "platform/png.hpp"
 
 
 namespace plat {
@@ -898,8 +899,9 @@ bool SdlRenderer::Screenshot(const std::string& path) {
         log_.Error("screenshot " + path + ": no frame has been drawn");
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log_.Error("screenshot " + path + ": " + IMG_GetError());
+    std::string err;
+    bool ok = WritePng(s, path, err);
+    if (!ok) log_.Error("screenshot " + path + ": " + err);
     if (s != surface_) SDL_FreeSurface(s);
     return ok;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/draw.hpp"
@@ -346,6 +348,8 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     EXPECT_EQ(CountLines(log, "no frame"), 1);
 
     Quad(list, "", 0, 0, 60, 120, {1, 0.5f, 0, 1});
+    Quad(list, "paw", 30, 10, 80, 80);
+    Quad(list, "quadrants", 10, 70, 40, 40, {1, 1, 1, 0.6f});
     r->Draw(list);
     ASSERT_TRUE(r->Screenshot(path));
     SDL_Surface* png = IMG_Load(path.c_str());
@@ -355,11 +359,27 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     ASSERT_NE(rgba, nullptr);
     EXPECT_EQ(rgba->w, 120);
     EXPECT_EQ(rgba->h, 120);
-    auto px = [&](int x, int y) { return static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4; };
-    EXPECT_EQ(px(30, 60)[0], 255);
-    EXPECT_NEAR(px(30, 60)[1], 128, 1);
-    EXPECT_EQ(px(90, 60)[0], 51);
+    // Every pixel as drawn, and opaque: a picture of the screen has nothing behind it.
+    int wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Uint8* p = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+            SDL_Color c = At(x, y);
+            wrong += p[0] != c.r || p[1] != c.g || p[2] != c.b || p[3] != 255;
+        }
+    EXPECT_EQ(wrong, 0);
     SDL_FreeSurface(rgba);
+
+    // The same frame gives the same file, byte for byte, from another renderer too.
+    auto bytes = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto again = (TempDir("shot") / "again.png").string();
+    auto other = plat::SdlRenderer::CreateSoftware(120, 120, log, kFixturePaths);
+    other->Draw(list);
+    ASSERT_TRUE(other->Screenshot(again));
+    EXPECT_EQ(bytes(again), bytes(path));
 
     EXPECT_FALSE(r->Screenshot("/nonexistent_dir_for_tillomed/x.png"));
 }
