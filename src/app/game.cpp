@@ -26,9 +26,10 @@ Game::Game(const Options& options) : options_(options) {
     // Scripted and headless runs stay repeatable and leave the player's data alone unless given a
     // data directory; a window keeps the store in the user's data directory.
     const bool scripted = options_.headless || !options_.script.empty();
-    if (!options_.dataDir.empty() || !scripted)
-        store_ = plat::OpenDataDirStore(!options_.dataDir.empty() ? options_.dataDir : plat::UserDataDir("tillomed"), log_);
-    else
+    if (!options_.dataDir.empty() || !scripted) {
+        dataDir_ = !options_.dataDir.empty() ? options_.dataDir : plat::UserDataDir("tillomed");
+        store_ = plat::OpenDataDirStore(dataDir_, log_);
+    } else
         store_ = std::make_unique<plat::MemoryStore>();
     // Headless and scripted runs keep their own clock, moved by game time and by scripts; a window
     // runs on real time, from --clock if one is given.
@@ -71,6 +72,7 @@ bool Game::OpenDevice() {
     so.height = options_.height;
     so.fullscreen = options_.fullscreen;
     so.dpi = options_.dpi.value_or(0.0f);
+    so.cacheDir = dataDir_;  // the synthesised sounds are kept beside the store
     auto d = plat::SdlDevice::Open(log_, so);
     if (!d) return false;
     sdl_ = d.get();

@@ -58,6 +58,7 @@ public:
 private:
     Options options_;
     plat::Log log_;
+    std::string dataDir_;  // empty when the run keeps nothing on disk
     std::unique_ptr<plat::Store> store_;
     std::unique_ptr<plat::ManualClock> manualClock_;
     std::unique_ptr<plat::Clock> systemClock_;

@@ -13,6 +13,9 @@
 namespace sfx {
 
 inline constexpr int kSampleRate = 44100;
+// Changes whenever render() would give other samples for the same recipe, so that renderings kept
+// from an earlier version are made again.
+inline constexpr int kRevision = 1;
 
 // Thrown for anything wrong with a recipe. The message names the source and
 // the offending field, e.g. "star.json: tracks[0].notes[3]: unknown note".
