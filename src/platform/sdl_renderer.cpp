@@ -416,10 +416,28 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
         if (surf) SDL_FreeSurface(surf);
         return false;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surf);
-    int w = surf->w, h = surf->h;
+    const int w = surf->w, h = surf->h;
     SDL_Rect content;
     const bool opaque = Coverage(surf, content);
+    // Only the part that is not transparent is kept (with a transparent pixel round it, so a
+    // turned copy's edges stay soft): art drawn on a canvas of its own (a patient's nose on the
+    // frame of the whole body) is mostly empty.
+    SDL_Rect crop{0, 0, w, h};
+    if (content.w <= 0) {
+        crop = {0, 0, 1, 1};
+    } else if (content.w < w || content.h < h) {
+        SDL_Rect padded{content.x - 1, content.y - 1, content.w + 2, content.h + 2};
+        SDL_IntersectRect(&padded, &crop, &crop);
+    }
+    SDL_Texture* t = nullptr;
+    if (crop.w == w && crop.h == h) {
+        t = SDL_CreateTextureFromSurface(sdl_, surf);
+    } else if (SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
+                   static_cast<Uint8*>(surf->pixels) + crop.y * surf->pitch + crop.x * surf->format->BytesPerPixel,
+                   crop.w, crop.h, surf->format->BitsPerPixel, surf->pitch, surf->format->format)) {
+        t = SDL_CreateTextureFromSurface(sdl_, part);
+        SDL_FreeSurface(part);
+    }
     SDL_FreeSurface(surf);
     if (!t) {
         log_.Error("sprite \"" + name + "\": cannot make a texture: " + SDL_GetError() + "; drawing a placeholder");
@@ -435,8 +453,9 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     s.h = h;
     s.opaque = opaque;
     s.content = content;
+    s.crop = crop;
     s.lastLargeUse = frame_;
-    spriteBytes_ += size_t(w) * size_t(h) * 4;
+    spriteBytes_ += size_t(crop.w) * size_t(crop.h) * 4;
     ++stats_.rasterisations;
     EvictSprites(&s);
     return true;
@@ -446,8 +465,9 @@ void SdlRenderer::DropTexture(Sprite& s) {
     if (!s.texture) return;
     SDL_DestroyTexture(s.texture);
     s.texture = nullptr;
-    spriteBytes_ -= std::min(spriteBytes_, size_t(s.w) * size_t(s.h) * 4);
+    spriteBytes_ -= std::min(spriteBytes_, size_t(s.crop.w) * size_t(s.crop.h) * 4);
     s.w = s.h = 0;
+    s.crop = {};
 }
 
 void SdlRenderer::EvictSprites(const Sprite* keep) {
@@ -467,10 +487,17 @@ void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
     EvictSprites(nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque,
-                                        SDL_Rect& content) {
-    opaque = false;
-    content = {0, 0, 0, 0};
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view) {
+    view = {};
+    auto placeholder = [&] {
+        SDL_Texture* p = Placeholder();
+        view = SpriteView{p, 8, 8, {0, 0, 8, 8}, {0, 0, 8, 8}, false};
+        return p;
+    };
+    auto seen = [&](const Sprite& sp) {
+        view = SpriteView{sp.texture, sp.w, sp.h, sp.crop, sp.content, sp.opaque};
+        return sp.texture;
+    };
     auto [it, inserted] = sprites_.try_emplace(name);
     Sprite& s = it->second;
     if (inserted) {
@@ -503,17 +530,15 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
             }
         }
     }
-    if (s.failed) return Placeholder();
+    if (s.failed) return placeholder();
     s.lastUse = frame_;
     if (!s.vector) {
         // Bitmaps are decoded once (again after an eviction) at their own size.
         if (!s.texture && !RasteriseSprite(s, name, 0, 0)) {
             s.failed = true;
-            return Placeholder();
+            return placeholder();
         }
-        opaque = s.opaque;
-        content = s.content;
-        return s.texture;
+        return seen(s);
     }
 
     // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
@@ -550,12 +575,10 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
     if (target && !RasteriseSprite(s, name, wide ? target : 0, wide ? 0 : target)) {
         if (!s.texture) {
             s.failed = true;
-            return Placeholder();
+            return placeholder();
         }
     }
-    opaque = s.opaque;
-    content = s.content;
-    return s.texture;
+    return seen(s);
 }
 
 void SdlRenderer::ReleaseLeftBehind() {
@@ -712,6 +735,56 @@ void SdlRenderer::DrawTextCommand(const DrawText& t) {
 
 // ---- the frame
 
+// SDL draws no triangle whose texture coordinates leave the texture. Those of a cropped sprite
+// can, where they cover its transparent margin: the triangle is cut down to the texture, which
+// leaves out only what was transparent.
+void SdlRenderer::PushClippedToTexture(const SDL_Vertex (&tri)[3]) {
+    auto inside = [](const SDL_Vertex& p) {
+        return p.tex_coord.x >= 0 && p.tex_coord.x <= 1 && p.tex_coord.y >= 0 && p.tex_coord.y <= 1;
+    };
+    if (inside(tri[0]) && inside(tri[1]) && inside(tri[2])) {
+        batch_.insert(batch_.end(), tri, tri + 3);
+        return;
+    }
+    auto lerp = [](const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+        auto mix = [t](float x, float y) { return x + (y - x) * t; };
+        auto mixc = [t](Uint8 x, Uint8 y) { return Uint8(std::lround(float(x) + (float(y) - float(x)) * t)); };
+        return SDL_Vertex{{mix(a.position.x, b.position.x), mix(a.position.y, b.position.y)},
+                          {mixc(a.color.r, b.color.r), mixc(a.color.g, b.color.g), mixc(a.color.b, b.color.b),
+                           mixc(a.color.a, b.color.a)},
+                          {mix(a.tex_coord.x, b.tex_coord.x), mix(a.tex_coord.y, b.tex_coord.y)}};
+    };
+    // Sutherland-Hodgman against u >= 0, u <= 1, v >= 0, v <= 1.
+    SDL_Vertex poly[16], next[16];
+    int n = 3;
+    std::copy(tri, tri + 3, poly);
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        auto dist = [edge](const SDL_Vertex& p) {
+            const float c = edge < 2 ? p.tex_coord.x : p.tex_coord.y;
+            return edge % 2 == 0 ? c : 1 - c;  // >= 0 inside
+        };
+        int m = 0;
+        for (int k = 0; k < n && m < 14; ++k) {
+            const SDL_Vertex& a = poly[k];
+            const SDL_Vertex& b = poly[(k + 1) % n];
+            const float da = dist(a), db = dist(b);
+            if (da >= 0) next[m++] = a;
+            if ((da >= 0) != (db >= 0)) next[m++] = lerp(a, b, da / (da - db));
+        }
+        n = m;
+        std::copy(next, next + m, poly);
+    }
+    for (int k = 1; k + 1 < n; ++k) {
+        SDL_Vertex t[3] = {poly[0], poly[k], poly[k + 1]};
+        // Rounding may leave a coordinate a hair outside.
+        for (auto& p : t) {
+            p.tex_coord.x = std::clamp(p.tex_coord.x, 0.0f, 1.0f);
+            p.tex_coord.y = std::clamp(p.tex_coord.y, 0.0f, 1.0f);
+        }
+        batch_.insert(batch_.end(), t, t + 3);
+    }
+}
+
 void SdlRenderer::FlushTriangles() {
     if (!batch_.empty()) {
         SDL_RenderGeometry(sdl_, batchTexture_, batch_.data(), int(batch_.size()), nullptr, 0);
@@ -720,9 +793,10 @@ void SdlRenderer::FlushTriangles() {
     batchTexture_ = nullptr;
 }
 
-void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q) {
+void SdlRenderer::DrawRectQuad(const SpriteView* view, const RectQuad& q) {
     SDL_Color c = ToSdl(q.color);
     if (c.a == 0) return;
+    SDL_Texture* tex = view ? view->texture : nullptr;
     if (!tex) {
         // An opaque fill needs no blending, which the software renderer does many times slower.
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -731,8 +805,9 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         return;
     }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    // Texture coordinates are over the whole rasterised picture, of which the texture holds
+    // the crop.
+    const int tw = view->fullW, th = view->fullH;
     float ua = std::clamp(std::min(q.u0, q.u1), 0.0f, 1.0f), ub = std::clamp(std::max(q.u0, q.u1), 0.0f, 1.0f);
     float va = std::clamp(std::min(q.v0, q.v1), 0.0f, 1.0f), vb = std::clamp(std::max(q.v0, q.v1), 0.0f, 1.0f);
     SDL_Rect src{int(std::lround(ua * float(tw))), int(std::lround(va * float(th))), 0, 0};
@@ -741,11 +816,11 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
     if (src.w <= 0 || src.h <= 0) return;
     int flip = (q.u0 > q.u1 ? SDL_FLIP_HORIZONTAL : 0) | (q.v0 > q.v1 ? SDL_FLIP_VERTICAL : 0);
     SDL_FRect dst = q.dst;
-    // Only the part of the picture that is not fully transparent is copied: art drawn on a
-    // canvas of its own (a patient's nose on the whole body's frame) is mostly empty.
+    // Only the part of the picture that is not fully transparent is copied.
+    const SDL_Rect& content = view->content;
     SDL_Rect cut;
-    if (content.w > 0 && SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
-    if (content.w > 0 && (cut.w != src.w || cut.h != src.h)) {
+    if (content.w <= 0 || SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
+    if (cut.w != src.w || cut.h != src.h) {
         const float sx = dst.w / float(src.w), sy = dst.h / float(src.h);
         // Offsets from the left and top of the source; a flipped copy puts them at the other side.
         const float left = float(cut.x - src.x), right = float(src.x + src.w - cut.x - cut.w);
@@ -756,6 +831,9 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
         dst.h = float(cut.h) * sy;
         src = cut;
     }
+    src.x -= view->crop.x;
+    src.y -= view->crop.y;
+    const bool opaque = view->opaque;
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     // Blending an opaque picture changes nothing but costs the software renderer most of its time.
@@ -815,17 +893,23 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         }
         const auto& v = c.tris.vertices;
         if (v.size() < 3) continue;
-        bool opaque = false;
-        SDL_Rect content{};
-        SDL_Texture* tex = c.tris.sprite.empty()
-                               ? nullptr
-                               : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, opaque, content);
+        SpriteView view;
+        SDL_Texture* tex =
+            c.tris.sprite.empty() ? nullptr : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, view);
         SetClip(c);
         RectQuad q;
         if (AsRectQuad(v, q)) {
             FlushTriangles();
-            DrawRectQuad(tex, opaque, content, q);
+            DrawRectQuad(tex ? &view : nullptr, q);
             continue;
+        }
+        // Coordinates over the whole picture, moved onto the crop the texture holds.
+        float us = 1, uo = 0, vs = 1, vo = 0;
+        if (tex && view.crop.w > 0 && view.crop.h > 0) {
+            us = float(view.fullW) / float(view.crop.w);
+            uo = float(view.crop.x) / float(view.crop.w);
+            vs = float(view.fullH) / float(view.crop.h);
+            vo = float(view.crop.y) / float(view.crop.h);
         }
         if (tex != batchTexture_) {
             FlushTriangles();
@@ -837,8 +921,12 @@ void SdlRenderer::Rasterise(const DrawList& list) {
                 finite = finite && std::isfinite(v[j].pos.x) && std::isfinite(v[j].pos.y) &&
                          std::isfinite(v[j].uv.x) && std::isfinite(v[j].uv.y);
             if (!finite) continue;
-            for (size_t j = i; j < i + 3; ++j)
-                batch_.push_back(SDL_Vertex{{v[j].pos.x, v[j].pos.y}, ToSdl(v[j].color), {v[j].uv.x, v[j].uv.y}});
+            SDL_Vertex tri[3];
+            for (size_t j = 0; j < 3; ++j) {
+                const DrawVertex& dv = v[i + j];
+                tri[j] = SDL_Vertex{{dv.pos.x, dv.pos.y}, ToSdl(dv.color), {dv.uv.x * us - uo, dv.uv.y * vs - vo}};
+            }
+            PushClippedToTexture(tri);
         }
     }
     FlushTriangles();

@@ -105,7 +105,8 @@ private:
         float naturalW = 0, naturalH = 0;
         int w = 0, h = 0;            // texture size now
         bool opaque = false;         // no pixel of the texture is transparent
-        SDL_Rect content{};          // the texture's pixels that are not fully transparent
+        SDL_Rect content{};          // the pixels that are not fully transparent (of w x h)
+        SDL_Rect crop{};             // the part of the w x h picture the texture holds
         long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
         long long lastUse = 0;       // frame the sprite was last drawn
         int lastNeed = 0;            // pixels needed along the longer side, last frame
@@ -133,7 +134,14 @@ private:
 
     SdlRenderer(Log& log, RendererPaths paths);
     void Setup();
-    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque, SDL_Rect& content);
+    // A sprite's texture as drawn: the picture is fullW x fullH, the texture holds its crop.
+    struct SpriteView {
+        SDL_Texture* texture = nullptr;
+        int fullW = 0, fullH = 0;
+        SDL_Rect crop{}, content{};
+        bool opaque = false;
+    };
+    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view);
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
@@ -142,7 +150,8 @@ private:
     const TextEntry* TextTexture(const DrawText& t);
     void DrawTextCommand(const DrawText& t);
     void FlushTriangles();
-    void DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q);
+    void PushClippedToTexture(const SDL_Vertex (&tri)[3]);
+    void DrawRectQuad(const SpriteView* view, const RectQuad& q);
     void ReleaseLeftBehind();
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,19 @@ TEST_F(RendererTest, EmptyMarginsAreSkippedWithoutMovingThePicture) {
         // The mirror image of the dot's place stays empty.
         EXPECT_TRUE(IsRgb(At(int(w) - 1 - row.dotX, int(w) - 1 - row.dotY), 51, 51, 51, 0));
     }
+
+    // Turned 30 degrees about (60, 60): drawn as triangles, whose texture coordinates are over
+    // the whole picture.
+    SCOPED_TRACE("turned");
+    DrawList l = list;
+    const float c = std::cos(float(M_PI) / 6), sn = std::sin(float(M_PI) / 6);
+    auto at = [&](float x, float y) { return Vec2{60 + c * x - sn * y, 60 + sn * x + c * y}; };
+    const Vec2 corners[4] = {at(-32, 32), at(-32, -32), at(32, -32), at(32, 32)};
+    eng::AddQuad(l, "corner_dot", 64, 64, corners, {});
+    r->Draw(l);
+    const Vec2 dot = at(-20, -20), across = at(20, 20);
+    EXPECT_TRUE(IsRgb(At(int(dot.x), int(dot.y)), 0, 255, 0, 8));
+    EXPECT_TRUE(IsRgb(At(int(across.x), int(across.y)), 51, 51, 51, 0));
 }
 
 TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
