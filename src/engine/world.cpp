@@ -461,6 +461,14 @@ void World::FindContacts() {
     // are tested again.
     std::vector<Contact>& now = scratch_->now;
     now.clear();
+    // The three pair lists trade places every step: each is kept as large as the largest (and
+    // room for a few contacts per area from the start), so a step allocates only when there are
+    // more contacts than ever before.
+    const size_t room =
+        std::max({now.capacity(), scratch_->old.capacity(), contacts_.capacity(), areas.size() * 4});
+    now.reserve(room);
+    scratch_->old.reserve(room);
+    contacts_.reserve(room);
     for (const Contact& c : contacts_)
         if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
     // Sweep along x: areas in order of their left edges, each tested against those that start
