@@ -13,6 +13,7 @@
 #include "platform/log.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/ward_link.hpp"
+#include "ward/cheer.hpp"
 #include "ward/patient.hpp"
 #include "ward/tools_link.hpp"
 
@@ -52,28 +53,6 @@ void RegisterWardItemStarters() {
         PlayOn(&item, "RendgenIdle");
     };
     tools::RegisterItemStarter("Rendgen", xray);
-
-    using W = tools::WardObject;
-    auto show = [](tools::WardLink& ward, W which, bool on) {
-        if (eng::Object* o = ward.wardObject(which)) o->SetActive(on);
-    };
-    tools::ItemStarter plasters;
-    plasters.placeholder = true;
-    plasters.start = [show](eng::Object& item, tools::WardLink& ward) {
-        Level(item.world()).plastersPasted = 0;
-        if (eng::Object* bar = ward.itemsProgressbar()) bar->SetActive(false);
-        show(ward, W::PlastersPlateHolder, true);
-        show(ward, W::FoodPlateHolder, false);
-    };
-    tools::RegisterItemStarter("PlastersScrollRect", plasters);
-
-    tools::ItemStarter food;
-    food.placeholder = true;
-    food.start = [show](eng::Object&, tools::WardLink& ward) {
-        show(ward, W::FoodPlateHolder, true);
-        show(ward, W::PlastersPlateHolder, false);
-    };
-    tools::RegisterItemStarter("FoodScrollRect", food);
 }
 
 // ---- creation
@@ -146,6 +125,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (highFiveHand) highFiveHand->SetActive(false);
     patient->SetParent(doctorMenuPatientHolder.get());
     patient->SetAnchoredPosition({0, 0});
+    if (auto* cheer = patient->Get<PatientCheer>()) cheer->Hurt();
     if (p->injuryImage)
         if (eng::Object* bubble = p->injuryImage->parent()) bubble->SetActive(false);
     if (!missionItems.empty()) StartAppropriateItemGame(missionItems[0].get());
@@ -171,19 +151,34 @@ eng::Sequence LevelManager::ItemStart(eng::Ref<eng::Object> item) {
     fillTarget_ = 0;
     if (eng::Image* fill = ImageOn(ItemsBarFill())) fill->fillAmount = 0;
     co_await eng::Wait(0.1f);
-    if (item) Dispatch(*item);
+    // An item that cannot start is skipped, so that the visit goes on and no child is left waiting.
+    const bool current = size_t(currentMissionItemIndex) < missionItems.size() &&
+                         missionItems[size_t(currentMissionItemIndex)].get() == item.get();
+    if (!Dispatch(item.get()) && current) FinishedUsingItem();
 }
 
-void LevelManager::Dispatch(eng::Object& item) {
-    const tools::ItemStarter* row = tools::FindItemStarter(item.name());
+bool LevelManager::Dispatch(eng::Object* item) {
+    plat::Log& log = world().log();
+    if (!item) {
+        log.Error("mission item " + std::to_string(currentMissionItemIndex + 1) +
+                  " is missing from the patient: skipped");
+        return false;
+    }
+    const tools::ItemStarter* row = tools::FindItemStarter(item->name());
     if (!row) {
         // The scene check reports such an item; a ward that still meets one says so.
-        world().log().Error("mission item \"" + item.name() + "\" at \"" + item.path() +
-                            "\" has no item starter: nothing starts it");
-        return;
+        log.Error("mission item \"" + item->name() + "\" at \"" + item->path() +
+                  "\" has no item starter: skipped");
+        return false;
     }
-    if (row->screen) link_->ShowScreen(item);
-    if (row->start) row->start(item, *link_);
+    if (row->check) {
+        auto problems = row->check(*item);
+        for (auto& p : problems) log.Error("mission item \"" + item->name() + "\" at \"" + item->path() + "\" " + p + ": skipped");
+        if (!problems.empty()) return false;
+    }
+    if (row->screen) link_->ShowScreen(*item);
+    if (row->start) row->start(*item, *link_);
+    return true;
 }
 
 // ---- bars
@@ -253,6 +248,10 @@ eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
         if (row && row->closesMouth)
             if (Patient* p = CurrentPatient()) p->PlayMouth("MouthClosed");
     }
+    if (Patient* p = CurrentPatient())
+        if (auto* cheer = p->object().Get<PatientCheer>())
+            cheer->ItemDone(item ? item->name() : std::string(), size_t(currentMissionItemIndex) + 1 >= missionItems.size(),
+                            !(row && row->screen));
     TurnOffAdditionalItems(item.get());
     if (item && !(row && row->staysOnPatient)) item->SetActive(false);
     if (size_t(currentMissionItemIndex) + 1 < missionItems.size()) {

@@ -43,11 +43,10 @@ std::vector<std::string> MissionItemProblems(const Patient* patient, const Level
 
 class LevelManager;
 
-// The ward's shared fields, one set per world: the live ward, and the plasters stuck in the
-// current plaster item.
+// The ward's shared fields, one set per world: the live ward. (The plasters stuck in the current
+// plaster item are counted by the plaster component, tools::Plaster::plastersPasted.)
 struct LevelState {
     eng::Ref<LevelManager> levelManager;
-    int plastersPasted = 0;
 };
 LevelState& Level(eng::World& world);
 
@@ -134,7 +133,8 @@ private:
     eng::Sequence LowerThermometer(float amount);
     eng::Sequence EnableSettingsButtonCoroutine();
     eng::Sequence ChangePatientsCoroutine();
-    void Dispatch(eng::Object& item);
+    // Starts the item through its starter row; false (and a log line) when it cannot start.
+    bool Dispatch(eng::Object* item);
     void CreateFromPanel(const eng::Ref<eng::Object>& original, const eng::Ref<eng::Object>& panel);
     void SetButton(eng::Object* obj, bool on);
     void SetButton(const eng::Ref<eng::Object>& obj, bool on) { SetButton(obj.get(), on); }

@@ -7,6 +7,7 @@
 #include "map/hospital_select_manager.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/item_drag.hpp"
+#include "tools/plaster.hpp"
 #include "tools/ward_link.hpp"
 #include "ward/level_manager.hpp"
 
@@ -25,7 +26,7 @@ void Dirty(WardRig& rig) {
     g.alreadyRated = 1;
     sound::Sound(w).soundOn = 0;
     sound::Sound(w).musicOn = 0;
-    ward::Level(w).plastersPasted = 4;
+    tools::Plaster::plastersPasted(w) = 4;
     tools::Tools(w).potionPouring = [] { return true; };
     rig.StartVisit();
 }
@@ -46,7 +47,7 @@ void ExpectFresh(coretest::GameRig& rig) {
     ASSERT_TRUE(sm);
     EXPECT_EQ(&sm->world(), &w);
     EXPECT_FALSE(ward::Level(w).levelManager);
-    EXPECT_EQ(ward::Level(w).plastersPasted, 0);
+    EXPECT_EQ(tools::Plaster::plastersPasted(w), 0);
     EXPECT_EQ(tools::Ward(w), nullptr);
     EXPECT_FALSE(tools::Tools(w).potionPouring);
     EXPECT_FALSE(map::Map(w).hospitalSelectManager);
