@@ -24,9 +24,9 @@ struct Screen {
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
-class CoreView : public ::testing::TestWithParam<Screen> {
+class EngineView : public ::testing::TestWithParam<Screen> {
 protected:
-    CoreView() {
+    EngineView() {
         coretest::RegisterCoreTestTypes();
         device.w = GetParam().w;
         device.h = GetParam().h;
@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<eng::World> world;
 };
 
-TEST_P(CoreView, PointerToWorldAndBack) {
+TEST_P(EngineView, PointerToWorldAndBack) {
     const Screen& s = GetParam();
     float W = float(s.w), H = float(s.h);
     float halfWidth = 9.6f * W / H;
@@ -68,7 +68,7 @@ TEST_P(CoreView, PointerToWorldAndBack) {
     EXPECT_NEAR(world->ScreenToWorld({0, 0}, 20).z, 10, 1e-6);
 }
 
-TEST_P(CoreView, CanvasCoversTheScreenUpToThreeByFourAndKeepsEdgesAtTheEdges) {
+TEST_P(EngineView, CanvasCoversTheScreenUpToThreeByFourAndKeepsEdgesAtTheEdges) {
     const Screen& s = GetParam();
     eng::Vec2 size = world->canvasSize();
     EXPECT_NEAR(size.x, s.canvas.x, 0.5);
@@ -110,7 +110,7 @@ TEST_P(CoreView, CanvasCoversTheScreenUpToThreeByFourAndKeepsEdgesAtTheEdges) {
 
 // Beside a canvas narrower than the screen: a panel each side, and nothing of the canvas can be
 // touched there, even what is laid out beyond the canvas's edge.
-TEST_P(CoreView, SidePanelsBesideANarrowCanvasDrawAndTakeNoTouch) {
+TEST_P(EngineView, SidePanelsBesideANarrowCanvasDrawAndTakeNoTouch) {
     const Screen& s = GetParam();
     eng::Object& canvas = world->Create("Canvas");
     canvas.Add<eng::Canvas>();
@@ -134,7 +134,7 @@ TEST_P(CoreView, SidePanelsBesideANarrowCanvasDrawAndTakeNoTouch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, CoreView,
+INSTANTIATE_TEST_SUITE_P(Aspects, EngineView,
                          ::testing::Values(Screen{540, 960, {1080, 1920}},    // the reference aspect
                                            Screen{1080, 2340, {1080, 2340}},  // a tall phone
                                            Screen{768, 1024, {1440, 1920}},   // a tablet, wider
