@@ -4,6 +4,9 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <thread>
+#include <functional>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -401,15 +404,180 @@ SDL_Texture* SdlRenderer::Placeholder() {
     return placeholder_;
 }
 
-bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
-    SDL_Surface* surf = nullptr;
-    if (s.vector) {
-        SDL_RWops* rw = SDL_RWFromConstMem(s.svgData.data(), int(s.svgData.size()));
-        surf = rw ? IMG_LoadSizedSVG_RW(rw, needW, needH) : nullptr;
-        if (rw) SDL_RWclose(rw);
-    } else {
-        surf = IMG_Load(s.file.c_str());
+namespace {
+
+// Pictures with more pixels than this are rasterised in horizontal bands on several threads.
+constexpr long kBandPixels = 160 * 1024;
+constexpr int kMaxBands = 4;
+
+// Runs the tasks on up to four threads (this one included).
+void RunParallel(std::vector<std::function<void()>>& tasks) {
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned n = unsigned(std::min<size_t>(tasks.size(), std::min(hw, 4u)));
+    if (n <= 1) {
+        for (auto& t : tasks) t();
+        return;
     }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < tasks.size();) tasks[i]();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < n; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+}
+
+// The root tag of an SVG whose width and height are plain numbers and whose viewBox has the
+// same shape: such a picture can be cut into bands by giving each band a viewBox of its own.
+struct SvgRoot {
+    float w = 0, h = 0, vx = 0, vy = 0, vw = 0, vh = 0;
+    size_t close = 0;  // the '>' ending the tag
+};
+
+bool ParseSvgRoot(const std::string& data, SvgRoot& r) {
+    size_t start = data.find("<svg");
+    if (start == std::string::npos) return false;
+    r.close = data.find('>', start);
+    if (r.close == std::string::npos || data[r.close - 1] == '/') return false;
+    std::string_view tag(data.data() + start, r.close - start);
+    std::string ws, hs, vb;
+    if (!TagAttribute(tag, "width", ws) || !TagAttribute(tag, "height", hs) || !TagAttribute(tag, "viewBox", vb) ||
+        !PlainLength(ws, r.w) || !PlainLength(hs, r.h))
+        return false;
+    if (tag.find("preserveAspectRatio") != std::string_view::npos) return false;
+    for (char& c : vb)
+        if (c == ',') c = ' ';
+    std::istringstream in(vb);
+    if (!(in >> r.vx >> r.vy >> r.vw >> r.vh) || !(r.vw > 0 && r.vh > 0)) return false;
+    return std::fabs(r.w / r.vw - r.h / r.vh) <= 1e-4f * (r.w / r.vw);
+}
+
+// Rows [y0, y0 + rows) of the picture drawn at k pixels per viewBox unit, as an SVG of their own.
+// The band's attributes come after the picture's own, and the last of a name is the one read.
+std::string SvgBand(const std::string& data, const SvgRoot& r, double k, int y0, int rows) {
+    char attrs[256];
+    std::snprintf(attrs, sizeof attrs, " width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", double(r.vw),
+                  rows / k, double(r.vx), double(r.vy) + y0 / k, double(r.vw), rows / k);
+    std::string out;
+    out.reserve(data.size() + sizeof attrs);
+    out.append(data, 0, r.close).append(attrs).append(data, r.close, std::string::npos);
+    return out;
+}
+
+SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+    SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return surf;
+}
+
+}  // namespace
+
+void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
+    struct Banded {
+        RasterJob* job;
+        int W = 0, H = 0;
+        std::vector<int> y0, rows;
+        std::vector<SDL_Surface*> parts;
+    };
+    std::vector<Banded> banded;
+    banded.reserve(jobs.size());
+    std::vector<std::function<void()>> tasks;
+    for (RasterJob& j : jobs) {
+        const Sprite& s = *j.sprite;
+        if (!s.vector) {
+            tasks.push_back([&j] { j.surface = IMG_Load(j.sprite->file.c_str()); });
+            continue;
+        }
+        SvgRoot root;
+        if (ParseSvgRoot(s.svgData, root)) {
+            const double scale = j.needW > 0 ? double(j.needW) / root.w : double(j.needH) / root.h;
+            const int W = j.needW > 0 ? j.needW : int(std::ceil(root.w * scale));
+            const int H = j.needW > 0 ? int(std::ceil(root.h * scale)) : j.needH;
+            const long pixels = long(W) * long(H);
+            if (pixels > kBandPixels && H >= 2 * kMaxBands) {
+                // Bands depend on the picture alone, never on the machine, so that every run
+                // draws the same pixels.
+                const int n = int(std::min<long>(kMaxBands, pixels / kBandPixels + 1));
+                Banded& b = banded.emplace_back();
+                b.job = &j;
+                b.W = W;
+                b.H = H;
+                b.parts.assign(size_t(n), nullptr);
+                const double k = scale * root.w / root.vw;
+                for (int i = 0; i < n; ++i) {
+                    b.y0.push_back(H * i / n);
+                    b.rows.push_back(H * (i + 1) / n - H * i / n);
+                }
+                for (int i = 0; i < n; ++i)
+                    tasks.push_back([&b, i, &s, root, k] {
+                        b.parts[size_t(i)] = LoadSvg(SvgBand(s.svgData, root, k, b.y0[size_t(i)], b.rows[size_t(i)]), 0,
+                                                     b.rows[size_t(i)]);
+                    });
+                continue;
+            }
+        }
+        tasks.push_back([&j] { j.surface = LoadSvg(j.sprite->svgData, j.needW, j.needH); });
+    }
+    RunParallel(tasks);
+    for (Banded& b : banded) {
+        bool whole = true;
+        for (size_t i = 0; i < b.parts.size(); ++i) {
+            SDL_Surface* p = b.parts[i];
+            whole = whole && p && p->w == b.W && p->h >= b.rows[i] && p->format->BytesPerPixel == 4;
+        }
+        SDL_Surface* out = whole ? SDL_CreateRGBSurfaceWithFormat(0, b.W, b.H, 32, b.parts[0]->format->format) : nullptr;
+        if (out) {
+            for (size_t i = 0; i < b.parts.size(); ++i)
+                for (int y = 0; y < b.rows[i]; ++y)
+                    std::memcpy(static_cast<Uint8*>(out->pixels) + size_t(b.y0[i] + y) * size_t(out->pitch),
+                                static_cast<const Uint8*>(b.parts[i]->pixels) + size_t(y) * size_t(b.parts[i]->pitch),
+                                size_t(b.W) * 4);
+        }
+        for (SDL_Surface* p : b.parts)
+            if (p) SDL_FreeSurface(p);
+        // A band the rasteriser made in another size: the picture is made whole instead.
+        b.job->surface = out ? out : LoadSvg(b.job->sprite->svgData, b.job->needW, b.job->needH);
+    }
+}
+
+void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
+    // Sprites the frame shows for the first time are rasterised together, on several threads: the
+    // first frame of a scene is most of its cost.
+    std::vector<RasterJob> jobs;
+    std::vector<const std::string*> names;
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind != DrawCommand::Kind::Triangles || c.tris.sprite.empty() || c.tris.vertices.size() < 3) continue;
+        if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;
+        if (!OnScreen(c, w, h)) continue;
+        Sprite& s = Entry(c.tris.sprite);
+        if (s.failed || s.texture || s.queued) continue;
+        s.queued = true;
+        int needW = 0, needH = 0;
+        if (s.vector) {
+            const int exact = std::clamp(int(std::ceil(Need(s, c.tris.rasterW, c.tris.rasterH) - 0.01f)), 1, RasterCap());
+            (s.naturalW >= s.naturalH ? needW : needH) = exact;
+        }
+        jobs.push_back(RasterJob{&s, needW, needH});
+        names.push_back(&c.tris.sprite);
+    }
+    if (jobs.empty()) return;
+    RunRasterJobs(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].sprite->queued = false;
+        if (!Adopt(*jobs[i].sprite, *names[i], jobs[i].surface)) jobs[i].sprite->failed = true;
+    }
+}
+
+bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
+    std::vector<RasterJob> jobs(1);
+    jobs[0] = RasterJob{&s, needW, needH};
+    RunRasterJobs(jobs);
+    return Adopt(s, name, jobs[0].surface);
+}
+
+bool SdlRenderer::Adopt(Sprite& s, const std::string& name, SDL_Surface* surf) {
     if (!surf || surf->w <= 0 || surf->h <= 0) {
         log_.Error("sprite \"" + name + "\": cannot read " + s.file + ": " + IMG_GetError() +
                    "; drawing a placeholder");
@@ -487,20 +655,23 @@ void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
     EvictSprites(nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view) {
-    view = {};
-    auto placeholder = [&] {
-        SDL_Texture* p = Placeholder();
-        view = SpriteView{p, 8, 8, {0, 0, 8, 8}, {0, 0, 8, 8}, false};
-        return p;
-    };
-    auto seen = [&](const Sprite& sp) {
-        view = SpriteView{sp.texture, sp.w, sp.h, sp.crop, sp.content, sp.opaque};
-        return sp.texture;
-    };
+float SdlRenderer::Need(const Sprite& s, int rasterW, int rasterH) const {
+    // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
+    bool wide = s.naturalW >= s.naturalH;
+    float major = wide ? s.naturalW : s.naturalH;
+    float need = major;
+    if (rasterW > 0 && rasterH > 0) need = major * std::max(float(rasterW) / s.naturalW, float(rasterH) / s.naturalH);
+    return std::min(need, 65536.0f);
+}
+
+// Larger than the screen shows nothing more, and would only cost memory.
+int SdlRenderer::RasterCap() const { return std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4)); }
+
+SdlRenderer::Sprite& SdlRenderer::Entry(const std::string& name) {
     auto [it, inserted] = sprites_.try_emplace(name);
     Sprite& s = it->second;
-    if (inserted) {
+    if (!inserted) return s;
+    {
         s.file = FindSpriteFile(paths_.assetDir, name);
         if (s.file.empty()) {
             log_.Error("sprite \"" + name + "\": no " + name + ".svg or " + name + ".png in " + paths_.assetDir +
@@ -530,6 +701,21 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
             }
         }
     }
+    return s;
+}
+
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view) {
+    view = {};
+    auto placeholder = [&] {
+        SDL_Texture* p = Placeholder();
+        view = SpriteView{p, 8, 8, {0, 0, 8, 8}, {0, 0, 8, 8}, false};
+        return p;
+    };
+    auto seen = [&](const Sprite& sp) {
+        view = SpriteView{sp.texture, sp.w, sp.h, sp.crop, sp.content, sp.opaque};
+        return sp.texture;
+    };
+    Sprite& s = Entry(name);
     if (s.failed) return placeholder();
     s.lastUse = frame_;
     if (!s.vector) {
@@ -541,19 +727,9 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
         return seen(s);
     }
 
-    // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
-    bool wide = s.naturalW >= s.naturalH;
-    float major = wide ? s.naturalW : s.naturalH;
-    float need;
-    if (rasterW > 0 && rasterH > 0) {
-        float scale = std::max(float(rasterW) / s.naturalW, float(rasterH) / s.naturalH);
-        need = major * scale;
-    } else {
-        need = major;
-    }
-    need = std::min(need, 65536.0f);
-    // Larger than the screen shows nothing more, and would only cost memory.
-    const int cap = std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4));
+    const bool wide = s.naturalW >= s.naturalH;
+    const float need = Need(s, rasterW, rasterH);
+    const int cap = RasterCap();
     const int exact = std::clamp(int(std::ceil(need - 0.01f)), 1, cap);
     const int have = wide ? s.w : s.h;
     s.sameNeedFrames = exact == s.lastNeed ? s.sameNeedFrames + 1 : 0;
@@ -881,6 +1057,7 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
     const int lw = list.width > 0 ? list.width : ow, lh = list.height > 0 ? list.height : oh;
+    Prefetch(list, lw, lh);
     for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
         // Off the screen (a pop-up parked above it): not even rasterised.

@@ -110,6 +110,7 @@ private:
         long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
         long long lastUse = 0;       // frame the sprite was last drawn
         int lastNeed = 0;            // pixels needed along the longer side, last frame
+        bool queued = false;         // being rasterised with the rest of a frame's new sprites
         int sameNeedFrames = 0;      // frames in a row it has been needed at that size
     };
     struct TextKey {
@@ -142,7 +143,19 @@ private:
         bool opaque = false;
     };
     SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view);
+    struct RasterJob {
+        Sprite* sprite = nullptr;
+        int needW = 0, needH = 0;  // the size to rasterise at (one of them; 0 for bitmaps)
+        SDL_Surface* surface = nullptr;
+    };
+    Sprite& Entry(const std::string& name);
+    float Need(const Sprite& s, int rasterW, int rasterH) const;
+    int RasterCap() const;
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
+    // Rasterises (or decodes) on several threads; the surfaces are the caller's.
+    void RunRasterJobs(std::vector<RasterJob>& jobs);
+    bool Adopt(Sprite& s, const std::string& name, SDL_Surface* surf);
+    void Prefetch(const DrawList& list, int w, int h);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
     SDL_Texture* Placeholder();

@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -254,6 +256,41 @@ TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
     EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
     EXPECT_GT(r->SpriteRasterSize("quadrants").x, 0);
     EXPECT_TRUE(IsRgb(At(115, 60), 255, 0, 0, 8));
+}
+
+// Large pictures are rasterised in bands on several threads; the result is the picture the
+// rasteriser makes whole: a band out of place or missing would change whole rows, where the
+// rasteriser's own rounding moves the odd edge pixel.
+TEST_F(RendererTest, PicturesRasterisedInBandsMatchTheWholePicture) {
+    r = plat::SdlRenderer::CreateSoftware(400, 600, log, kFixturePaths);
+    list.width = 400;
+    list.height = 600;
+    Quad(list, "banded", 0, 0, 400, 600);
+    r->Draw(list);
+    EXPECT_EQ(r->SpriteRasterSize("banded").x, 400);
+
+    std::ifstream in(TILLOMED_TEST_DIR "/fixtures/sprites/banded.svg", std::ios::binary);
+    std::string svg((std::istreambuf_iterator<char>(in)), {});
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+    SDL_Surface* whole = IMG_LoadSizedSVG_RW(rw, 400, 0);
+    SDL_RWclose(rw);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->h, 600);
+    int worst = 0, off = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 400; ++x) {
+            Uint8 rr, gg, bb, aa;
+            Uint32 px;
+            std::memcpy(&px, static_cast<Uint8*>(whole->pixels) + y * whole->pitch + x * 4, 4);
+            SDL_GetRGBA(px, whole->format, &rr, &gg, &bb, &aa);
+            SDL_Color c = At(x, y);
+            int d = std::max({std::abs(c.r - rr), std::abs(c.g - gg), std::abs(c.b - bb)});
+            worst = std::max(worst, d);
+            off += d > 0;
+        }
+    SDL_FreeSurface(whole);
+    EXPECT_LE(worst, 64);
+    EXPECT_LE(off, 400 * 600 / 200);
 }
 
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
