@@ -66,11 +66,11 @@ void RegisterAssetChecks() {
 
 std::vector<std::string> StartupAssetProblems() {
     std::vector<std::string> out;
-    for (const char* font : {"Andika-Regular.ttf", "Andika-Bold.ttf"}) {
-        bool found = false;
-        for (const std::string& dir : {AssetRoot() + "/fonts", plat::Assets().fontDir})
-            if (fs::exists(dir + "/" + font)) found = true;
-        if (!found) out.push_back(std::string("font ") + font + " is missing from " + AssetRoot() + "/fonts: text will not show");
+    for (const char* weight : {"Regular", "Bold"}) {
+        const std::string bundled = AssetRoot() + "/fonts/TillomedSans-" + weight + ".ttf";
+        const std::string system = plat::Assets().fontDir + "/Andika-" + weight + ".ttf";
+        if (!fs::exists(bundled) && !fs::exists(system))
+            out.push_back("font " + bundled + " is missing (and so is " + system + "): text will not show");
     }
     return out;
 }

@@ -9,7 +9,7 @@ namespace plat {
 
 struct AssetPaths {
     std::string root;     // holds scenes/scenes.json
-    std::string fontDir;  // Andika when it is not bundled under root/fonts
+    std::string fontDir;  // Debian's Andika, for a game without its own cut of it under root/fonts
 };
 
 // The paths in use. Until SetAssetPaths, the build tree's (what tests and benchmarks read).

@@ -32,7 +32,9 @@ struct RectQuad {
 
 namespace {
 
-constexpr const char* kFontFiles[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
+// The game's own cut of the font first, then the whole font as Debian installs it.
+constexpr const char* kBundledFonts[2] = {"TillomedSans-Regular.ttf", "TillomedSans-Bold.ttf"};
+constexpr const char* kSystemFonts[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
 constexpr long long kShrinkAfterFrames = 90;
 // A sprite drawn at one size for this many frames in a row is rasterised at that size again.
 constexpr int kSettleFrames = 30;
@@ -783,14 +785,13 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
         if (fontMissing_[w]) return nullptr;
         if (fontData_[w].empty()) {
             std::string tried;
-            for (const std::string& dir : {paths_.assetDir + "/fonts", paths_.fontDir}) {
-                std::string p = dir + "/" + kFontFiles[w];
+            for (const std::string& p : {paths_.assetDir + "/fonts/" + kBundledFonts[w], paths_.fontDir + "/" + kSystemFonts[w]}) {
                 tried += (tried.empty() ? "" : ", ") + p;
                 if (ReadFile(p, fontData_[w]) && !fontData_[w].empty()) break;
             }
             if (fontData_[w].empty()) {
                 fontMissing_[w] = true;
-                log_.Error(std::string("text: font ") + kFontFiles[w] + " not found (tried " + tried +
+                log_.Error(std::string("text: font ") + kBundledFonts[w] + " not found (tried " + tried +
                            "); text is not drawn");
                 return nullptr;
             }
@@ -798,7 +799,7 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
         SDL_RWops* rw = SDL_RWFromConstMem(fontData_[w].data(), int(fontData_[w].size()));
         faces_[w] = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
         if (!faces_[w]) {
-            log_.Error(std::string("text: cannot open ") + kFontFiles[w] + ": " + TTF_GetError() + "; text is not drawn");
+            log_.Error(std::string("text: cannot open ") + kBundledFonts[w] + ": " + TTF_GetError() + "; text is not drawn");
             fontMissing_[w] = true;
             return nullptr;
         }
@@ -807,7 +808,7 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
     // One face per weight: a size of its own per label would keep a face, and its glyphs, for each.
     if (faceSize_[w] != pixels) {
         if (TTF_SetFontSize(faces_[w], pixels) != 0) {
-            log_.Error(std::string("text: cannot set ") + kFontFiles[w] + " to " + std::to_string(pixels) +
+            log_.Error(std::string("text: cannot set ") + kBundledFonts[w] + " to " + std::to_string(pixels) +
                        " pixels: " + TTF_GetError());
             return nullptr;
         }

@@ -12,7 +12,8 @@
 // rasterised much beyond the screen's size, and those the first frame of a new scene does not draw
 // are let go: the cache holds about one scene.
 //
-// Text uses Andika (Regular and Bold), one face per weight whose size is set for each line
+// Text uses the game's cut of Andika (Tillomed Sans, assets/fonts), or Andika itself as Debian
+// installs it, Regular and Bold, one face per weight whose size is set for each line
 // rendered. Rendered lines are cached, least recently used first out,
 // by text, pixel size, colour, wrap width, weight and horizontal alignment. Alpha is not part of
 // the key: it is applied at draw time, so a label fading in or out does not render its text again.
@@ -41,7 +42,7 @@ struct RectQuad;
 
 struct RendererPaths {
     std::string assetDir;  // sprites under assetDir/sprites, bundled fonts under assetDir/fonts
-    std::string fontDir;   // where the Andika files are when they are not bundled
+    std::string fontDir;   // where Debian's Andika is, for a game without its own cut of it
     static RendererPaths Defaults();
 };
 

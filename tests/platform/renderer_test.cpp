@@ -1,4 +1,5 @@
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,9 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/draw.hpp"
 #include "engine/view.hpp"
@@ -433,6 +438,46 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     EXPECT_EQ(bytes(again), bytes(path));
 
     EXPECT_FALSE(r->Screenshot("/nonexistent_dir_for_tillomed/x.png"));
+}
+
+// The bundled font is cut down to the characters the game shows: every text the scenes and
+// templates hold, and the digits, letters and signs code writes into labels, must be in both
+// weights (a missing glyph shows as an empty box).
+TEST(BundledFont, HoldsEveryCharacterTheGameShows) {
+    ASSERT_EQ(TTF_WasInit() || TTF_Init() == 0, true);
+    std::set<char32_t> wanted;
+    for (char c = ' '; c <= '~'; ++c) wanted.insert(char32_t(c));
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            for (auto& [k, v] : j.items()) {
+                if (k == "text" && v.is_string()) {
+                    std::string t = v.get<std::string>();
+                    for (size_t i = 0; i < t.size();) {
+                        unsigned char b = static_cast<unsigned char>(t[i]);
+                        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                        char32_t cp = n == 1 ? b : b & (0x7F >> n);
+                        for (int k2 = 1; k2 < n && i + size_t(k2) < t.size(); ++k2)
+                            cp = cp << 6 | (static_cast<unsigned char>(t[i + size_t(k2)]) & 0x3F);
+                        if (cp != '\n') wanted.insert(cp);
+                        i += size_t(n);
+                    }
+                }
+                walk(v);
+            }
+        } else if (j.is_array()) {
+            for (auto& v : j) walk(v);
+        }
+    };
+    for (const char* dir : {"scenes", "templates"})
+        for (auto& e : std::filesystem::recursive_directory_iterator(std::string(TILLOMED_ASSET_DIR) + "/" + dir))
+            if (e.path().extension() == ".json") walk(nlohmann::json::parse(std::ifstream(e.path())));
+    for (const char* file : {"TillomedSans-Regular.ttf", "TillomedSans-Bold.ttf"}) {
+        SCOPED_TRACE(file);
+        TTF_Font* f = TTF_OpenFont((std::string(TILLOMED_ASSET_DIR) + "/fonts/" + file).c_str(), 20);
+        ASSERT_NE(f, nullptr) << TTF_GetError();
+        for (char32_t cp : wanted) EXPECT_TRUE(TTF_GlyphIsProvided32(f, Uint32(cp))) << "U+" << std::hex << unsigned(cp);
+        TTF_CloseFont(f);
+    }
 }
 
 TEST(HeadlessDeviceTest, DrawsOnlyWhenAScreenshotIsAskedFor) {
