@@ -40,7 +40,8 @@ constexpr double kMaxClockAdvance = 100 * 365.25 * 86400;
 // Canvas points farther out than this are no point on any screen.
 constexpr float kMaxCanvasCoord = 1e6f;
 
-// Splits a line into words; "quoted text" is one word (with \" and \\ escapes).
+// Splits a line into words; "quoted text" is one word (with \" and \\ escapes, and \n and \r for
+// the line breaks that print shows that way).
 bool Split(const std::string& line, std::vector<std::string>& out, std::string& err) {
     out.clear();
     size_t i = 0;
@@ -55,7 +56,8 @@ bool Split(const std::string& line, std::vector<std::string>& out, std::string& 
             while (i < line.size()) {
                 char c = line[i++];
                 if (c == '\\' && i < line.size()) {
-                    w += line[i++];
+                    char e = line[i++];
+                    w += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
                 } else if (c == '"') {
                     closed = true;
                     break;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     // Checks that need the whole tree (state names, looked-up objects); used by the scene checker.
     std::function<void(const Component&, std::vector<std::string>&)> check;
+    // The type overrides a pointer hook, so the object it sits on is something to touch: the scene
+    // checker holds such objects to the smallest touch target (see scene_data.hpp).
+    bool takesPointer = false;
     const FieldInfo* field(std::string_view n) const;
     const OpInfo* op(std::string_view n) const;
 };
@@ -369,6 +373,19 @@ private:
     TypeInfo& info_;
 };
 
+// Whether T (or a base between it and Component) declares one of the pointer hooks: &T::Hook then
+// names a member of that class rather than of Component.
+template <class T>
+constexpr bool OverridesPointerHook() {
+    using Hook = void (Component::*)(const PointerEvent&);
+    return !std::is_same_v<decltype(&T::OnPointerPress), Hook> ||
+           !std::is_same_v<decltype(&T::OnPointerDragBegin), Hook> ||
+           !std::is_same_v<decltype(&T::OnPointerDrag), Hook> ||
+           !std::is_same_v<decltype(&T::OnPointerDragEnd), Hook> ||
+           !std::is_same_v<decltype(&T::OnPointerRelease), Hook> ||
+           !std::is_same_v<decltype(&T::OnPointerClick), Hook>;
+}
+
 class Registry {
 public:
     static Registry& Global();
@@ -385,6 +402,7 @@ public:
         info->name = name;
         info->cpp = typeid(T);
         info->make = [] { return std::unique_ptr<Component>(new T()); };
+        info->takesPointer = OverridesPointerHook<T>();
         TypeInfo& ref = *info;
         byCpp_[typeid(T)] = &ref;
         byName_[name] = std::move(info);

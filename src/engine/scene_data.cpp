@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include "engine/trigger.hpp"
+#include "engine/ui.hpp"
+#include "engine/view.hpp"
 #include "platform/log.hpp"
 #include "platform/asset_paths.hpp"
 
@@ -47,10 +50,14 @@ public:
                         int depth, bool templateRoot = false);
     void ResolveAll();
     void RunChecks(Object& root, const std::string& file);
+    void CheckTouchTargets(const std::vector<Object*>& roots, const std::string& file);
 
     std::string where;
     Object* scope = nullptr;
     std::vector<Object*> sceneRoots;
+    // Where each object is written: (file, path in that file), the innermost template first. The
+    // touch-target rule finds the exceptions a file lists for its own objects through it.
+    std::map<const Object*, std::vector<std::pair<std::string, std::string>>> origins;
 
 private:
     // Files of the template copies being built, outermost first: a file already on it includes itself.
@@ -201,7 +208,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         }
         templateChain_.push_back(key);
         Object* savedScope = scope;
-        o = BuildObject(t->object, parent, t->file, "", depth + 1, true);
+        o = BuildObject(*t->object, parent, t->file, "", depth + 1, true);
         scope = savedScope;
         templateChain_.pop_back();
         if (!o) return nullptr;
@@ -260,6 +267,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         }
     }
     std::string myPath = (parentPath.empty() ? "" : parentPath + "/") + o->name();
+    if (checking_) origins[o].emplace_back(file, myPath);
     if (j.contains("children")) {
         const Json& ch = j["children"];
         if (!ch.is_array()) {
@@ -330,6 +338,138 @@ void BuildContext::RunChecks(Object& root, const std::string& file) {
             c->typeInfo()->check(*c, problems);
             for (auto& p : problems) Error(file + ": " + o->path() + ": " + c->typeName() + ": " + p);
         }
+}
+
+// ---------------------------------------------------------------- touch targets
+
+namespace {
+
+struct Box {
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    bool empty() const { return lo.x > hi.x; }
+    void Add(Vec2 p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+};
+
+bool TakesPointer(const Object& o) {
+    for (auto& c : o.components())
+        if (c->typeInfo() && c->typeInfo()->takesPointer) return true;
+    return false;
+}
+
+// The parts of `part` that take the pointer, as corners in the target's local space (m maps the
+// part's local space into it).
+void AddHitShapes(const Object& part, const Affine& m, Box& box) {
+    auto addRect = [&](Rect r) {
+        for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h}, Vec2{r.x + r.w, r.y + r.h}})
+            box.Add(m.apply({p.x, p.y, 0}).xy());
+    };
+    for (auto& c : part.components()) {
+        if (!c->enabled()) continue;
+        if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget && part.hasRect())
+            addRect(part.localRect());
+        else if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->raycastTarget && part.hasRect())
+            addRect(part.localRect());
+        else if (auto* a = dynamic_cast<const TriggerArea*>(c.get()); a && a->pointerTarget) {
+            Vec2 half = a->shape == AreaShape::Circle ? Vec2{a->radius, a->radius}
+                                                      : Vec2{std::fabs(a->size.x) / 2, std::fabs(a->size.y) / 2};
+            addRect({a->offset.x - half.x, a->offset.y - half.y, 2 * half.x, 2 * half.y});
+        }
+    }
+}
+
+// Presses on a child bubble up to the nearest object that takes them, so a target's area is its
+// own shapes and those of the children that do not take the pointer themselves.
+void CollectArea(const Object& o, const Affine& m, Box& box, bool self) {
+    if (!self && TakesPointer(o)) return;
+    AddHitShapes(o, m, box);
+    for (Object* c : o.children()) CollectArea(*c, m * c->localMatrix(), box, false);
+}
+
+std::string Num(float v) {
+    std::ostringstream os;
+    os << std::lround(v);
+    return os.str();
+}
+
+}  // namespace
+
+void BuildContext::CheckTouchTargets(const std::vector<Object*>& roots, const std::string& file) {
+    // The exceptions each file lists: path -> reason.
+    std::map<std::string, std::map<std::string, std::string>> listed;
+    auto exceptionsOf = [&](const std::string& f) -> const std::map<std::string, std::string>& {
+        auto it = listed.find(f);
+        if (it != listed.end()) return it->second;
+        auto& out = listed[f];
+        std::string err;
+        const Json* j = data_.LoadJson(f, err);
+        if (!j || !j->is_object() || !j->contains("smallTargets")) return out;
+        const Json& list = (*j)["smallTargets"];
+        if (!list.is_array()) {
+            if (f == file) Error(file + ": smallTargets: expected a list of {\"path\": ..., \"reason\": ...}");
+            return out;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Json& e = list[i];
+            std::string at = file + ": smallTargets[" + std::to_string(i) + "]";
+            if (!e.is_object() || !e.contains("path") || !e["path"].is_string() || !e.contains("reason") ||
+                !e["reason"].is_string() || e["reason"].get<std::string>().empty()) {
+                if (f == file) Error(at + ": expected {\"path\": ..., \"reason\": why this target may be small}");
+                continue;
+            }
+            out[e["path"].get<std::string>()] = e["reason"].get<std::string>();
+        }
+        return out;
+    };
+
+    std::set<std::string> used;  // paths of this file's own list that name an object
+    std::vector<Object*> all(roots.begin(), roots.end());
+    for (size_t i = 0; i < all.size(); ++i)
+        for (Object* c : all[i]->children()) all.push_back(c);
+    for (Object* o : all) {
+        auto origin = origins.find(o);
+        if (origin != origins.end())
+            for (auto& [f, path] : origin->second)
+                if (f == file && exceptionsOf(f).count(path)) used.insert(path);
+        if (!TakesPointer(*o)) continue;
+        Box box;
+        CollectArea(*o, Affine{}, box, true);
+        if (box.empty()) continue;  // nothing of it can be hit
+        // Sizes in reference units, along the object's own axes: the scales up to its canvas (a
+        // scale near 0 is the hidden pose an animation grows it from, and counts as 1); objects in
+        // the world rather than on a canvas measure in world units, 100 reference units each.
+        Vec2 scale{1, 1};
+        bool onCanvas = false;
+        const Object* top = o;
+        for (const Object* a = o; a; a = a->parent()) {
+            if (a->Get<Canvas>()) {
+                onCanvas = true;
+                break;
+            }
+            Vec3 ls = a->localScale();
+            scale.x *= std::fabs(ls.x) >= 0.05f ? std::fabs(ls.x) : 1.0f;
+            scale.y *= std::fabs(ls.y) >= 0.05f ? std::fabs(ls.y) : 1.0f;
+            top = a;
+        }
+        constexpr float kReferencePerWorldUnit = 100;  // the default camera shows 19.2 units of 1920
+        if (!onCanvas && !top->hasRect()) scale = scale * kReferencePerWorldUnit;
+        float w = (box.hi.x - box.lo.x) * scale.x;
+        float h = (box.hi.y - box.lo.y) * scale.y;
+        if (std::min(w, h) + 0.5f >= kMinTouchTarget) continue;
+        bool excepted = false;
+        if (origin != origins.end())
+            for (auto& [f, path] : origin->second)
+                if (exceptionsOf(f).count(path)) excepted = true;
+        if (excepted) continue;
+        std::string where = origin != origins.end() ? origin->second.back().second : o->path();
+        Error(file + ": " + where + ": touch target " + Num(w) + " x " + Num(h) +
+              " reference units; its shorter side must be at least " + Num(kMinTouchTarget) +
+              " (enlarge its image or trigger area, or list it under \"smallTargets\" with the reason)");
+    }
+    for (auto& [path, reason] : exceptionsOf(file))
+        if (!used.count(path)) Error(file + ": smallTargets: \"" + path + "\": no such object in this file");
 }
 
 // ---------------------------------------------------------------- SceneData
@@ -474,7 +614,8 @@ Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
     }
     auto t = std::make_shared<TemplateData>();
     t->file = file;
-    t->object = (*j)["object"];
+    t->document = cache_.at(Resolve(file));
+    t->object = &(*t->document)["object"];
     t->loader = this;
     templates_[file] = t;
     return t;
@@ -509,13 +650,18 @@ std::vector<std::string> SceneData::CheckFile(const std::string& file) {
         for (auto& o : (*j)["objects"])
             if (Object* built = ctx.BuildObject(o, nullptr, file, "", 0)) ctx.sceneRoots.push_back(built);
         ctx.ResolveAll();
+        world.LayoutCanvases();
         for (Object* r : ctx.sceneRoots) ctx.RunChecks(*r, file);
+        ctx.CheckTouchTargets(ctx.sceneRoots, file);
     } else if (j->is_object() && j->contains("object")) {
         Template t = LoadTemplate(file, err);
         if (!t) return {err};
         Object* root = ctx.BuildObject(Json{{"template", file}}, nullptr, file, "", 0);
         ctx.ResolveAll();
-        if (root) ctx.RunChecks(*root, file);
+        if (root) {
+            ctx.RunChecks(*root, file);
+            ctx.CheckTouchTargets({root}, file);
+        }
     } else {
         errors.push_back(file + ": expected a scene {\"objects\": [...]} or a template {\"object\": {...}}");
     }
@@ -643,7 +789,8 @@ Object& World::Instantiate(const Object& original, Object* parent) {
     if (!loader) loader = &fallback;
     auto t = std::make_shared<TemplateData>();
     t->file = "(copy " + std::to_string(++copies) + " of " + original.path() + ")";
-    t->object = SerializeTree(original);
+    t->document = std::make_shared<const Json>(SerializeTree(original));
+    t->object = t->document.get();
     t->loader = loader;
     Object& o = Instantiate(Template(t), parent);
     o.SetName(original.name() + "(Clone)");

@@ -15,6 +15,14 @@
 // template from the template's root ("" is the root itself, "Head/Eye" a child). A path that starts
 // with "^" is looked up in the whole world when the copy is made.
 //
+// Touch targets: the checker holds every object that takes the pointer (a component of it overrides
+// a pointer hook) to at least kMinTouchTarget reference units on the shorter side of its area (its
+// raycast images and labels and its pointer trigger areas, with those of the children that pass
+// presses up to it). A file lists its deliberate exceptions beside its objects:
+//   "smallTargets": [{"path": "Canvas/Keypad/Dot", "reason": "why a child can still hit it"}]
+// with paths as written in that file (from its root object's name); a template's list covers its
+// copies in every scene.
+//
 // The scene list, assets/scenes/scenes.json: {"scenes": [{"name": "Splash", "file": "scenes/splash.json"}, ...]};
 // a scene's number is its place in the list.
 #pragma once
@@ -28,11 +36,16 @@
 
 namespace eng {
 
+// 48 dp on a 360 dp wide phone, in units of the 1080-wide reference canvas.
+constexpr float kMinTouchTarget = 144;
+
 class SceneData;
 
 struct TemplateData {
     std::string file;   // as named in the data, relative to the asset root
-    Json object;
+    // The template's object, inside its parsed file (shared with the file cache, not copied).
+    std::shared_ptr<const Json> document;
+    const Json* object = nullptr;
     SceneData* loader = nullptr;
 };
 

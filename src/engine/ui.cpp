@@ -201,9 +201,37 @@ void Button::OnEnable() { ApplyLook(); }
 void Button::OnDisable() {
     pressed_ = false;
     if (Image* img = target()) img->tint = Color{};
+    squash_ = {1, 1};
+    squashSpeed_ = {0, 0};
+    object().SetPose({1, 1}, object().poseRotation());
 }
 
 void Button::OnAfterFrame() { ApplyLook(); }
+
+void Button::OnAnimate(float dt) {
+    const Vec2 goal = pressed_ ? pressedScale : Vec2{1, 1};
+    const bool resting = squash_.x == goal.x && squash_.y == goal.y && squashSpeed_.x == 0 && squashSpeed_.y == 0;
+    if (resting || !(dt > 0)) return;
+    // A damped spring: quick to squash, and it overshoots once on the way back, which reads as a
+    // bounce. Small steps keep it steady at any frame time.
+    constexpr float kOmega = 32, kDamping = 0.32f, kStep = 1.0f / 240;
+    for (float left = std::min(dt, 0.1f); left > 0; left -= kStep) {
+        const float h = std::min(left, kStep);
+        for (int axis = 0; axis < 2; ++axis) {
+            float& v = axis ? squash_.y : squash_.x;
+            float& speed = axis ? squashSpeed_.y : squashSpeed_.x;
+            const float g = axis ? goal.y : goal.x;
+            speed += (kOmega * kOmega * (g - v) - 2 * kDamping * kOmega * speed) * h;
+            v += speed * h;
+        }
+    }
+    if (std::fabs(squash_.x - goal.x) < 1e-3f && std::fabs(squash_.y - goal.y) < 1e-3f &&
+        std::fabs(squashSpeed_.x) < 1e-2f && std::fabs(squashSpeed_.y) < 1e-2f) {
+        squash_ = goal;
+        squashSpeed_ = {0, 0};
+    }
+    object().SetPose(squash_, object().poseRotation());
+}
 
 void Button::OnPointerPress(const PointerEvent&) {
     if (!IsClickable()) return;
@@ -573,6 +601,7 @@ void RegisterUiTypes() {
         .Field("normalColor", &Button::normalColor)
         .Field("pressedColor", &Button::pressedColor)
         .Field("disabledColor", &Button::disabledColor)
+        .Field("pressedScale", &Button::pressedScale)
         .Op("SetInteractable", &Button::SetInteractable)
         .Op("Click", &Button::Click)
         .Op("Select", &Button::Select);

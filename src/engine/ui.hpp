@@ -81,18 +81,25 @@ public:
 };
 
 // Calls onClick when the pointer is pressed and released on it without dragging away.
+//
+// The pressed look is motion first: the button squashes to pressedScale while it is held and
+// springs back with a bounce when let go (through the object's pose, so its own scale stays free
+// for animations). A button that cannot be clicked keeps its colours opaque: buttons are switched
+// off for a moment during every transition, and a child must never see them fade.
 class Button : public Component {
 public:
     bool interactable = true;
     Event onClick;
     Ref<Image> targetGraphic;  // empty: the Image on this object
     Color normalColor{1, 1, 1, 1};
-    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
-    Color disabledColor{0.62f, 0.62f, 0.62f, 0.6f};
+    Color pressedColor{0.93f, 0.93f, 0.93f, 1};
+    Color disabledColor{1, 1, 1, 1};
+    Vec2 pressedScale{1.07f, 0.88f};  // [1, 1]: no squash
 
     void OnEnable() override;
     void OnDisable() override;
     void OnAfterFrame() override;
+    void OnAnimate(float dt) override;
     void OnPointerPress(const PointerEvent&) override;
     void OnPointerRelease(const PointerEvent&) override;
     void OnPointerClick(const PointerEvent&) override;
@@ -114,6 +121,7 @@ public:
 private:
     void ApplyLook();
     bool pressed_ = false;
+    Vec2 squash_{1, 1}, squashSpeed_{0, 0};  // the spring of the pressed look
     std::vector<std::function<void()>> listeners_;
 };
 

@@ -116,6 +116,9 @@ public:
     plat::Device* device() const { return services_.device; }
     Input& input() { return input_; }
     Random& random() { return random_; }
+    // A second seeded stream for looks alone (particles): what an effect draws never shifts what
+    // the game draws, so adding a sparkle changes no mission or game.
+    Random& effectsRandom() { return effectsRandom_; }
 
     // --- per-world state
     // One value of each type T, owned by this world and made (value-initialised) on first use.
@@ -232,15 +235,14 @@ public:
     void UnregisterArea(TriggerArea* a);  // ends its contacts at once
     void StructureChanged() {
         orderDirty_ = true;
-        ++transformVersion_;
+        ++treeVersion_;
     }
+    // Moves on with every change of the tree or of an object's name, so that what was found by a
+    // path can be kept until then.
+    unsigned long long treeVersion() const { return treeVersion_; }
+    void NamesChanged() { ++treeVersion_; }
     // A component was enabled or disabled, or an object went active or inactive.
     void HooksChanged() const { hookCompsDirty_ = true; }
-    // Every change of any object's transform, rectangle or parent moves this on, so objects keep
-    // their world matrix and laid-out size until the next change anywhere (one counter for the
-    // whole world: a change far up a chain needs no walk down it).
-    void TransformsChanged() { ++transformVersion_; }
-    unsigned long long transformVersion() const { return transformVersion_; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
     void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
@@ -314,6 +316,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
     Input input_;
     Random random_;
+    Random effectsRandom_{0x5eed};
     SequenceClock clock_;
     float frameDelta_ = 1.0f / 60.0f;
     double physicsAccum_ = 0;
@@ -330,15 +333,16 @@ private:
     std::unique_ptr<Object> persistentRoot_;
     std::unique_ptr<Object> sceneRoot_;
     mutable bool orderDirty_ = true;
+    unsigned long long treeVersion_ = 1;
     mutable std::vector<Object*> order_;
-    mutable std::map<const Object*, int> orderIndex_;
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
     // Per frame hook (by its skip bit), the enabled components of active objects not yet known to
     // leave it alone; rebuilt with the order, on every activation change and whenever a component
     // turns out not to override the hook.
     std::vector<Component*> hookComps_[4];
     mutable bool hookCompsDirty_ = true;
-    unsigned long long transformVersion_ = 1;
+    std::vector<std::vector<Component*>> snapshots_;  // hook walks in progress, by depth
+    size_t walkDepth_ = 0;
     mutable std::vector<Camera*> cameras_;
     mutable std::vector<Object*> canvasRoots_;
     std::vector<Component*> startQueue_;

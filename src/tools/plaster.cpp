@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "platform/log.hpp"
@@ -58,6 +59,9 @@ void Plaster::OnPointerPress(const eng::PointerEvent&) {
     // The pressed picture is the selected control, as a pressed button would be: the ward forgets
     // the picture on a press that selects nothing.
     eng::Selection::Set(object());
+    // The picture answers the touch at once, whatever the finger does next.
+    if (auto* a = object().Get<eng::Animator>(); a && a->controller && a->controller->Find("PicturePressed"))
+        a->Play("PicturePressed", 0, 0);
 }
 
 void Plaster::OnPointerDragBegin(const eng::PointerEvent& ev) {

@@ -91,3 +91,31 @@ TEST_F(DataScenes, ABrokenSceneKeepsTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The touch-target rule: every object that takes the pointer is at least 144 reference units on
+// its shorter side, counting the children that pass presses up to it; exceptions are listed with
+// a reason in the file that writes the object (a template's list covers its copies).
+TEST(SceneCheck, TouchTargetsAreBigEnoughOrListedWithAReason) {
+    coretest::RegisterCoreTestTypes();
+    eng::SceneData data(TILLOMED_ASSET_DIR);
+    const std::string file = "../tests/fixtures/touch/targets.json";
+    auto errors = data.CheckFile(file);
+    const char* expected[] = {
+        "Canvas/Thin: touch target 300 x 140 reference units",
+        "Canvas/Row/Inner: touch target 100 x 300 reference units",  // its own target, not the row's
+        "Canvas/Half/Shrunk: touch target 100 x 100 reference units",
+        "Germ: touch target 100 x 200 reference units",              // world units, 100 each
+        "smallTargets[2]: expected {\"path\": ..., \"reason\":",
+        "smallTargets: \"Canvas/Gone\": no such object in this file",
+    };
+    for (const char* want : expected) {
+        bool found = false;
+        for (auto& e : errors) found = found || e.find(want) != std::string::npos;
+        EXPECT_TRUE(found) << "missing: " << want << "\nin:\n" << testing::PrintToString(errors);
+    }
+    EXPECT_EQ(errors.size(), std::size(expected)) << testing::PrintToString(errors);
+}
+
+}  // namespace

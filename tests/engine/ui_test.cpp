@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -162,6 +163,31 @@ TEST(UiButton, PressedAndGreyedLooks) {
     EXPECT_EQ(r.clicks, 1);
     EXPECT_FALSE(r.button->pressed());
     EXPECT_EQ(r.image->tint, r.button->disabledColor);
+}
+
+// Held, a button squashes; let go, it springs back past its size once and comes to rest at it.
+// Switched off it stays opaque, so buttons locked during a transition never fade.
+TEST(UiButton, SquashesWhileHeldBouncesBackAndNeverFades) {
+    ButtonRig r;
+    const Vec2 at = r.ScreenOf(*r.obj);
+    r.Push(plat::DeviceEvent::Kind::PointerDown, at);
+    for (int i = 0; i < 20; ++i) r.Frame();
+    EXPECT_NEAR(r.obj->poseScale().x, r.button->pressedScale.x, 0.01f);
+    EXPECT_NEAR(r.obj->poseScale().y, r.button->pressedScale.y, 0.01f);
+    EXPECT_EQ(r.obj->localScale().y, 1.0f) << "the object's own scale stays free for animations";
+    r.Release(at);
+    float highest = 0;
+    for (int i = 0; i < 120; ++i) {
+        r.Frame();
+        highest = std::max(highest, r.obj->poseScale().y);
+    }
+    EXPECT_GT(highest, 1.02f) << "no bounce";
+    EXPECT_EQ(r.obj->poseScale().y, 1.0f);
+    EXPECT_EQ(r.obj->poseScale().x, 1.0f);
+
+    r.button->SetInteractable(false);
+    r.Frame();
+    EXPECT_EQ(r.image->tint.a, 1.0f);
 }
 
 TEST(UiButton, GroupThatIsNotInteractableLocksButtonsBelow) {

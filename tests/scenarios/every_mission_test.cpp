@@ -78,6 +78,7 @@ TEST(EveryMission, DISABLED_SoakOfAThousandVisits) {
     const int starsAtStart = p.stars();
     int visits = 0;
     long rssAt100 = 0;
+    int perMission[10] = {};
     for (int round = 0; visits < 1000 && !p.failed(); ++round) {
         const int h = 1 + round % 8;
         p.where = "entering hospital " + std::to_string(h);
@@ -94,10 +95,14 @@ TEST(EveryMission, DISABLED_SoakOfAThousandVisits) {
             p.PlayVisit(Rows()[size_t(v.items)].play);
             ++visits;
             ++inHospital;
+            ++perMission[v.mission];
             if (visits == 100) rssAt100 = RssKb();
             if (visits % 100 == 0) std::cout << "[ " << visits << " visits, RSS " << RssKb() << " kB ]" << std::endl;
         }
     }
+    std::cout << "[ visits per mission 0..9:";
+    for (int n : perMission) std::cout << " " << n;
+    std::cout << " ]" << std::endl;
     EXPECT_EQ(visits, 1000);
     EXPECT_EQ(p.stars(), starsAtStart + visits);
     const long growth = RssKb() - rssAt100;

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,7 +19,15 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "platform/store.hpp"
+#include "engine/animation.hpp"
+#include "treatment_games/crane_controls.hpp"
+#include "treatment_games/crane_game.hpp"
+#include "treatment_games/ear_bacteria.hpp"
+#include "treatment_games/ear_bacteria_game.hpp"
 #include "treatment_games/magic_potion.hpp"
+#include "treatment_games/teeth.hpp"
+#include "treatment_games/mouth_bacteria.hpp"
+#include "treatment_games/mouth_bacteria_game.hpp"
 #include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
@@ -247,6 +256,107 @@ inline void Food(Player& p) {
     p.Do({"expect played PlayChewingSound", "wait 2.5"});
 }
 
+// The ear bacteria hunt: each bacterium still alive is tapped where it drifts to, until the win.
+inline void EarHunt(Player& p) {
+    p.Do({"expect active SeekAndDestroyBacterias", "wait 0.3"});
+    auto* game = games::EarGame(p.world()).seekManager.get();
+    if (!game) return (void)p.Do("expect active SeekAndDestroyBacteriaGameManager");
+    for (int round = 0; round < 4 && games::EarGame(p.world()).points < game->maxPoints; ++round)
+        for (auto& b : game->earBacterias)
+            if (b && !b->Get<games::EarBacteria>()->alreadyDestroyed) p.Do({"tap " + b->path(), "wait 0.3"});
+    p.Do({"wait 2.5", "expect inactive SeekAndDestroyBacterias"});
+}
+
+inline void Mission2(Player& p) {
+    Hold(p, "EarLamp", {"Ear"}, 3.0f, 2.0f);
+    EarHunt(p);
+    Drop(p, "CottonPiece", "Ear", 2.2f);
+}
+
+// The mouth bacteria: a bacterium well up out of its jump is tapped, again and again, until the win.
+inline void MouthGerms(Player& p) {
+    p.Do({"expect active MouthMiniGame", "wait 1.2"});
+    auto* game = games::MouthGame(p.world()).gameManager.get();
+    if (!game) return (void)p.Do("expect active MouthBacteriaItemGameManager");
+    for (int i = 0; i < 600 && games::MouthGame(p.world()).points < game->pointsForLevelComplete; ++i) {
+        std::string target;
+        for (eng::Object* b : game->rootObjectsForBacterias->children()) {
+            eng::Object* body = b->child(0);
+            eng::Object* tap = body ? body->child(0) : nullptr;
+            auto* anim = body ? body->Get<eng::Animator>() : nullptr;
+            if (tap && anim && !b->destroyed() && !tap->Get<games::Bacteria>()->alreadySquashed &&
+                anim->CurrentState() == "MouthBacteriaJump" && anim->StateTime() > 0.4f && anim->StateTime() < 1.9f) {
+                target = tap->path();
+                break;
+            }
+        }
+        p.Do(target.empty() ? std::string("frames 3") : "tap " + target);
+    }
+    p.Do({"wait 2.5", "expect inactive MouthMiniGame"});
+}
+
+inline void Mission3(Player& p) {
+    MouthGerms(p);
+    Hold(p, "MouthSpray", {"Mouth"}, 3.0f);
+}
+
+// The crane: a tap when the swinging claw points at one of the bacteria left, until all are caught.
+inline void Crane(Player& p) {
+    p.Do({"expect active CraneGame", "wait 1.2"});
+    auto* game = games::CraneGame(p.world()).gameManager.get();
+    if (!game) return (void)p.Do("expect active CraneGameManager");
+    eng::Object& screen = game->object();
+    auto angleTo = [&](eng::Vec3 at) {
+        eng::Vec3 pivot = game->craneObject->position();
+        return std::atan2(at.x - pivot.x, pivot.y - at.y) / eng::kDegToRad;
+    };
+    for (int i = 0; i < 3000 && games::CraneGame(p.world()).points < game->maxPoints; ++i) {
+        auto* crane = game->craneObject->Get<games::CraneControlls>();
+        const float claw = angleTo(game->craneCollider->position());
+        bool aimed = false;
+        for (eng::Object* b : screen.children())
+            if (b->tag() == "Candy" && !b->destroyed() && std::fabs(angleTo(b->position()) - claw) < 2.0f) aimed = true;
+        if (aimed && crane->canGrab) p.Do({"tap CraneGame", "wait 1.8"});
+        else p.Do("frames 1");
+    }
+    p.Do({"wait 2.5", "expect inactive CraneGame"});
+}
+
+inline void Mission6(Player& p) {
+    Hold(p, "UltraSound", {"StomackPlace"}, 3.5f, 2.5f);
+    Crane(p);
+    Food(p);
+}
+
+// The X-ray scanner slid down over the patient to the broken arm, the four bone pieces put on their
+// slots, the bandage.
+inline void Mission7(Player& p) {
+    p.Do({"expect active DoctorMenu//Rendgen", "press DoctorMenu//Rendgen", "move 0 -300 0.5", "wait 0.3",
+          "move -181 -656 0.6", "wait 0.1", "expect played PlayBrokenBoneFoundSound", "release", "wait 1.8",
+          "expect active BonesPuzzleGame"});
+    for (int b = 1; b <= 4; ++b)
+        p.Do({"press BonesPuzzleGame//Puzzle/BoneParts" + std::to_string(b),
+              "moveto BonesPuzzleGame//Puzzle/Slot" + std::to_string(b) + " 0.5", "wait 0.2", "release", "wait 0.6"});
+    p.Do({"wait 2", "expect inactive BonesPuzzleGame"});
+    Drop(p, "BandageItem", "BandagePlace", 4);
+}
+
+// The teeth: each of the three tools held in turn on each tooth the game picked.
+inline void Mission8(Player& p) {
+    p.Do({"expect active TeethGame", "wait 0.3"});
+    auto* game = games::TeethManager::Live(p.world());
+    if (!game) return (void)p.Do("expect active TeethManager");
+    std::vector<std::string> teeth;
+    for (auto& cavity : game->selectedTeeth)  // the picked teeth's cavity overlays
+        if (cavity && cavity->parent()) teeth.push_back(cavity->parent()->name());
+    for (const char* tool : {"Drill", "FixMaterial", "Polisher"}) {
+        p.Do({"expect active TeethGame//Tools/" + std::string(tool), "press TeethGame//Tools/" + std::string(tool)});
+        for (auto& t : teeth) p.Do({"dragto TeethGame//Mouth/" + t + " 0.4", "wait 1.7"});
+        p.Do({"release", "wait 0.3"});
+    }
+    p.Do({"wait 2.2", "expect inactive TeethGame"});
+}
+
 // One row per mission 0..8 (mission 9 plays the row of the mission whose items it has); empty: the
 // row cannot be played yet.
 struct Row {
@@ -256,8 +366,8 @@ struct Row {
 
 inline const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
-        {1, Mission0}, {1, Mission1}, {2, nullptr}, {3, nullptr}, {3, Mission4},
-        {4, Mission5}, {5, nullptr}, {6, nullptr}, {7, nullptr},
+        {1, Mission0}, {1, Mission1}, {2, Mission2}, {3, Mission3}, {3, Mission4},
+        {4, Mission5}, {5, Mission6}, {6, Mission7}, {7, Mission8},
     };
     return rows;
 }

@@ -1,0 +1,8 @@
+// The countdown reward and the daily-visit panel.
+#pragma once
+
+namespace rewards {
+
+void RegisterRewardTypes();
+
+}  // namespace rewards
