@@ -1,21 +1,23 @@
 // The service worker: every file of the game is kept on the device at install, so the game starts
-// and plays without a network. A new build (a new VERSION, written by scripts/web) replaces the old
-// cache once it is complete.
+// and plays without a network. A new build (a new VERSION, written by scripts/web) takes over only
+// once no page of the old one is open, so that no page mixes the files of two builds.
 'use strict';
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = 'tillomed-' + VERSION;
 
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(FILES); })
-    .then(function () { return self.skipWaiting(); }));
+  // Past the browser's HTTP cache, which may still hold files of an earlier build.
+  event.waitUntil(caches.open(CACHE).then(function (cache) {
+    return cache.addAll(FILES.map(function (f) { return new Request(f, { cache: 'reload' }); }));
+  }));
 });
 
 self.addEventListener('activate', function (event) {
   event.waitUntil(caches.keys().then(function (keys) {
     return Promise.all(keys.filter(function (k) { return k.indexOf('tillomed-') === 0 && k !== CACHE; })
       .map(function (k) { return caches.delete(k); }));
-  }).then(function () { return self.clients.claim(); }));
+  }));
 });
 
 // The game's own files from the cache (the page whatever its query); anything else from the network.
