@@ -13,8 +13,25 @@ add_link_options(-fexceptions)
 
 include(cmake/layers.cmake)
 
-tillomed_layer(platform EXCLUDE sdl_device.cpp sdl_renderer.cpp headless_device.cpp sqlite_store.cpp audio.cpp
-               PRIVATE_LIBS sfxgen_core)
+# A platform file whose source or header includes a desktop library (SDL2, SQLite, zlib) or the SDL
+# device belongs to the desktop.
+file(GLOB _platform_sources "${CMAKE_SOURCE_DIR}/src/platform/*.cpp")
+set(_desktop_only "")
+foreach(_f IN LISTS _platform_sources)
+  string(REGEX REPLACE "\\.cpp$" ".hpp" _h "${_f}")
+  set(_uses "")
+  foreach(_src IN ITEMS "${_f}" "${_h}")
+    if(EXISTS "${_src}")
+      file(STRINGS "${_src}" _hit REGEX "^#include (<(SDL2/|sqlite3|zlib)|\"platform/sdl_)")
+      list(APPEND _uses ${_hit})
+    endif()
+  endforeach()
+  if(_uses)
+    get_filename_component(_name "${_f}" NAME)
+    list(APPEND _desktop_only "${_name}")
+  endif()
+endforeach()
+tillomed_layer(platform EXCLUDE ${_desktop_only} PRIVATE_LIBS sfxgen_core)
 target_compile_definitions(tillomed_platform PRIVATE TILLOMED_ASSET_DIR="/assets" TILLOMED_SOUND_DIR="/assets/sounds"
                            TILLOMED_FONT_DIR="/fonts")
 tillomed_layer(engine USES platform)
