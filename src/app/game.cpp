@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/register_types.hpp"
+#include "engine/scene_data.hpp"
 #include "platform/asset_paths.hpp"
 #include "platform/device.hpp"
 

@@ -13,6 +13,11 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '..', '..');
 export const buildDir = path.join(repo, 'build-web');
 export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+// The desktop game to compare with: TILLOMED_DESKTOP, else a Release or the default build's; null if none.
+export function desktopBinary() {
+  const candidates = [process.env.TILLOMED_DESKTOP, path.join(repo, 'build-release', 'tillomed'), path.join(repo, 'build', 'tillomed')];
+  return candidates.find((f) => f && fs.existsSync(f)) || null;
+}
 export const PHONE = { width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 let served = null;

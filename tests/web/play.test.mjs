@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, open, step, command, locate, replay, scenarioLines, server, tempProfile, repo } from './browser.mjs';
+import { launch, open, step, command, locate, replay, scenarioLines, server, tempProfile, desktopBinary } from './browser.mjs';
 
 const browser = await launch(tempProfile());
 const skip = !browser && `chromium cannot start: ${launch.reason}`;
@@ -87,8 +87,8 @@ async function compare(page, a, b, tolerance) {
 }
 
 test('the main menu looks as it does on the desktop', { skip }, async (t) => {
-  const desktop = path.join(repo, 'build', 'tillomed');
-  if (!fs.existsSync(desktop)) return t.skip('the desktop game is not built (scripts/build)');
+  const desktop = desktopBinary();
+  if (!desktop) return t.skip('the desktop game is not built (scripts/build)');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillomed-menu-'));
   const script = path.join(dir, 'menu.play');
   fs.writeFileSync(script, 'wait 1.2\nexpect scene MainScene\n');

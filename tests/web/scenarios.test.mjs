@@ -7,15 +7,15 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, server, repo } from './browser.mjs';
+import { launch, server, repo, desktopBinary } from './browser.mjs';
 
 const scenarios = fs.readdirSync(path.join(repo, 'tests', 'scenarios')).filter((f) => f.endsWith('.play')).sort();
-const desktop = path.join(repo, 'build', 'tillomed');
+const desktop = desktopBinary();
 const browser = await launch();
 after(() => browser && browser.close());
 
 function desktopOutput(file) {
-  if (!fs.existsSync(desktop)) return null;
+  if (!desktop) return null;
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tillomed-desktop-'));
   try {
     return execFileSync(desktop, ['--script', path.join(repo, 'tests', 'scenarios', file), '--seed', '1', '--out', out],
