@@ -75,10 +75,13 @@ private:
     }
     void DrawComponents(const Object& o, float alpha, const std::optional<Rect>& clip);
     void DrawImage(const Image& img, float alpha, const std::optional<Rect>& clip);
+    void ExtendEdges(const Image& img, const Affine& m, const Rect& whole, const Rect& r, int rw, int rh, Color color,
+                     const std::optional<Rect>& clip);
     void DrawLabel(const Text& t, float alpha, const std::optional<Rect>& clip);
     void DrawSprite(const SpriteRenderer& s, float alpha, const std::optional<Rect>& clip);
     void DrawParticles(const ParticleEmitter& e, float alpha, const std::optional<Rect>& clip);
     void WalkCanvas(const Object& o, float alpha, std::optional<Rect> clip, bool root);
+    void SidePanels();
 
     World& world_;
     DrawList& out_;
@@ -94,6 +97,7 @@ void Builder::DrawImage(const Image& img, float alpha, const std::optional<Rect>
     if (!(color.a > 0)) return;
     Rect r = o.localRect();
     if (!(std::fabs(r.w) > 0 && std::fabs(r.h) > 0)) return;
+    const Rect whole = r;
     if (img.preserveAspect && sizes_ && !img.sprite.empty()) {
         std::optional<Vec2> natural = sizes_->Size(img.sprite);
         if (natural && natural->x > 0 && natural->y > 0) {
@@ -131,7 +135,52 @@ void Builder::DrawImage(const Image& img, float alpha, const std::optional<Rect>
     for (Vec2 st : fill_)
         cmd.tris.vertices.push_back({q[0] + ex * st.x + ey * st.y, {st.x, 1 - st.y}, color});
     cmd.clip = clip;
+    const int rw = cmd.tris.rasterW, rh = cmd.tris.rasterH;
     out_.commands.push_back(std::move(cmd));
+    if (img.extendEdges && img.fillMethod == FillMethod::None) ExtendEdges(img, m, whole, r, rw, rh, color, clip);
+}
+
+void Builder::ExtendEdges(const Image& img, const Affine& m, const Rect& whole, const Rect& r, int rw, int rh,
+                          Color color, const std::optional<Rect>& clip) {
+    // One band: local corners x0..x1 by y0..y1 with the sprite's u and v at its corners (bottom-left,
+    // top-left, top-right, bottom-right), drawn from the same raster as the sprite itself.
+    auto band = [&](float x0, float x1, float y0, float y1, Vec2 uvBL, Vec2 uvTL, Vec2 uvTR, Vec2 uvBR) {
+        if (!(x1 - x0 > 0.01f) || !(y1 - y0 > 0.01f)) return;
+        Vec2 p[4] = {Screen(m.apply({x0, y0, 0})), Screen(m.apply({x0, y1, 0})), Screen(m.apply({x1, y1, 0})),
+                     Screen(m.apply({x1, y0, 0}))};
+        if (!Visible(clip, BoundsOf(p, 4))) return;
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Triangles;
+        cmd.tris.sprite = img.sprite;
+        cmd.tris.rasterW = rw;
+        cmd.tris.rasterH = rh;
+        const Vec2 uv[4] = {uvBL, uvTL, uvTR, uvBR};
+        PushQuad(cmd.tris, p, uv, color);
+        cmd.clip = clip;
+        out_.commands.push_back(std::move(cmd));
+    };
+    const float left = r.x - whole.x, right = (whole.x + whole.w) - (r.x + r.w);
+    // Mirrored at the sides: a point d to the left of the sprite shows the sprite d in from its edge.
+    // The first pixel in from each edge is where the sprite's own edge is smoothed; the bands start
+    // a pixel in, so no seam shows.
+    const float u0 = 1.5f / float(std::max(1, rw)), v0 = 1.5f / float(std::max(1, rh));
+    const float ul = std::min(1.0f, u0 + left / r.w), ur = std::min(1.0f, u0 + right / r.w);
+    band(whole.x, r.x, r.y, r.y + r.h, {ul, 1}, {ul, 0}, {u0, 0}, {u0, 1});
+    band(r.x + r.w, whole.x + whole.w, r.y, r.y + r.h, {1 - u0, 1}, {1 - u0, 0}, {1 - ur, 0}, {1 - ur, 1});
+    // Where two pieces meet, each smooths its edge against nothing; a thin strip across the seam,
+    // its own edges clear of it, hides the line.
+    const float ox = 2 * r.w / float(std::max(1, rw)), oy = 2 * r.h / float(std::max(1, rh));
+    const float uc = u0 + ox / r.w;  // a column just inside the edge, the same on both sides of it
+    if (left > 0) band(r.x - ox, r.x + ox, r.y, r.y + r.h, {u0, 1}, {u0, 0}, {uc, 0}, {uc, 1});
+    if (right > 0) band(r.x + r.w - ox, r.x + r.w + ox, r.y, r.y + r.h, {1 - uc, 1}, {1 - uc, 0}, {1 - u0, 0}, {1 - u0, 1});
+    // Above and below, a row of pixels near the edge drawn on (a band one pixel tall in the
+    // sprite, so the rasteriser has a texture span to step through). The row is taken a little in
+    // from the very edge, past any outline that runs along it.
+    const float px = 1.0f / float(std::max(1, rh));
+    const float vb = 1 - std::max(v0, 0.012f), vt = std::max(v0, 0.012f);
+    const float below = r.y - whole.y, above = (whole.y + whole.h) - (r.y + r.h);
+    if (below > 0) band(r.x, r.x + r.w, whole.y, r.y + oy, {0, vb}, {0, vb - px}, {1, vb - px}, {1, vb});
+    if (above > 0) band(r.x, r.x + r.w, r.y + r.h - oy, whole.y + whole.h, {0, vt + px}, {0, vt}, {1, vt}, {1, vt + px});
 }
 
 void Builder::DrawLabel(const Text& t, float alpha, const std::optional<Rect>& clip) {
@@ -339,6 +388,32 @@ void Builder::Run() {
         float alpha = root.parent() ? GroupAlpha(*root.parent()) : 1.0f;
         WalkCanvas(root, alpha, std::nullopt, true);
     }
+    if (!canvases.empty()) SidePanels();
+}
+
+// Beside a canvas narrower than the screen (a landscape screen): a warm panel each side, shaded
+// towards the game, so the portrait game sits in a frame rather than on a bare colour.
+void Builder::SidePanels() {
+    const Vec2 size = world_.canvasSize();
+    const float W = float(out_.width), H = float(out_.height);
+    const float game = size.y > 0 ? size.x * H / size.y : W;
+    const float side = (W - game) / 2;
+    if (!(side > 0.5f)) return;
+    const Color top{0.96f, 0.80f, 0.66f, 1}, bottom{0.90f, 0.66f, 0.55f, 1};
+    const Color shade{0.35f, 0.23f, 0.18f, 0.35f}, clear{0.35f, 0.23f, 0.18f, 0};
+    const float edge = std::min(side, H * 0.03f);
+    auto quad = [&](float x0, float x1, Color tl, Color tr, Color bl, Color br) {
+        DrawCommand cmd;
+        cmd.kind = DrawCommand::Kind::Triangles;
+        cmd.tris.rasterW = cmd.tris.rasterH = 1;
+        const DrawVertex v[4] = {{{x0, H}, {0, 1}, bl}, {{x0, 0}, {0, 0}, tl}, {{x1, 0}, {1, 0}, tr}, {{x1, H}, {1, 1}, br}};
+        for (int i : {0, 1, 2, 0, 2, 3}) cmd.tris.vertices.push_back(v[i]);
+        out_.commands.push_back(std::move(cmd));
+    };
+    quad(0, side, top, top, bottom, bottom);
+    quad(W - side, W, top, top, bottom, bottom);
+    quad(side - edge, side, clear, shade, clear, shade);
+    quad(W - side, W - side + edge, shade, clear, shade, clear);
 }
 
 // Value of attribute `name` in an XML start tag, or empty.

@@ -579,6 +579,7 @@ void RegisterUiTypes() {
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
         .Field("preserveAspect", &Image::preserveAspect)
+        .Field("extendEdges", &Image::extendEdges)
         .Op("SetFill", &Image::SetFill)
         .Op("SetSprite", &Image::SetSprite)
         .Op("SetAlpha", &Image::SetAlpha)

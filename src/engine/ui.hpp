@@ -50,6 +50,11 @@ public:
     int fillOrigin = 0;
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // With preserveAspect, fills the rest of the rectangle from the sprite's own edges instead of
+    // leaving it empty: its outer strip mirrored at the left and right, its top and bottom rows
+    // drawn on above and below. A background drawn for the reference canvas then covers any screen
+    // shape without being squashed or cut.
+    bool extendEdges = false;
     // Multiplies color when drawn; controls such as Button set it for their pressed and greyed
     // looks, so the colour authored in the scene is never overwritten. Not saved.
     Color tint;

@@ -1,7 +1,8 @@
 // The camera and the canvas. Each scene has one orthographic camera (the first Camera found); every
 // Canvas is laid over the camera's view by the world: its rectangle is the canvas size in canvas
-// units (the 1080 x 1920 portrait reference, stretched along one axis to fit the screen's aspect)
-// and its transform maps canvas units onto world units.
+// units (the 1080 x 1920 portrait reference, stretched along one axis to fit the screen's aspect,
+// up to three by four: a wider screen keeps a 3:4 canvas in the middle) and its transform maps
+// canvas units onto world units.
 #pragma once
 #include "engine/component.hpp"
 #include "engine/math.hpp"
@@ -18,6 +19,8 @@ class Canvas : public Component {
 public:
     static constexpr float kReferenceWidth = 1080;
     static constexpr float kReferenceHeight = 1920;
+    // The widest canvas, width over height; a wider screen shows side panels.
+    static constexpr float kWidestAspect = 0.75f;
     int sortOrder = 0;                    // canvases with a higher order draw and hit on top
     float planeDistance = 10;             // in front of the camera, world units
     void OnCreate() override;

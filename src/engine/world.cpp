@@ -9,6 +9,7 @@
 #include "engine/draw.hpp"
 #include "engine/registry.hpp"
 #include "engine/trigger.hpp"
+#include "engine/ui.hpp"
 #include "engine/view.hpp"
 #include "platform/device.hpp"
 #include "platform/store.hpp"
@@ -557,6 +558,7 @@ Object* World::HitTest(Vec2 screen) const {
         std::tuple<int, int, float, int> key;
         if (canvas) {
             if (auto* rc = canvas->object().Get<PointerRaycaster>(); rc && !rc->enabled()) continue;
+            if (!RectContains(canvas->object(), p)) continue;  // on the side panels beside a narrow canvas
             key = {1, canvas->sortOrder, 0.f, OrderIndex(o)};
         } else {
             if (!worldHits) continue;
@@ -844,7 +846,11 @@ Vec2 World::WorldToScreen(Vec3 w) const {
 Vec2 World::canvasSize() const {
     float W = float(std::max(1, screenWidth())), H = float(std::max(1, screenHeight()));
     float scale = std::min(W / Canvas::kReferenceWidth, H / Canvas::kReferenceHeight);
-    return {W / scale, H / scale};
+    Vec2 size{W / scale, H / scale};
+    // A portrait game is not stretched across a landscape screen: past three by four the canvas
+    // keeps that shape in the middle and the sides show a plain panel (see BuildDrawList).
+    size.x = std::min(size.x, size.y * Canvas::kWidestAspect);
+    return size;
 }
 
 float World::canvasUnit() const {

@@ -183,6 +183,58 @@ TEST(DrawPlacement, PreservedAspectShrinksToTheSpriteAroundThePivot) {
     ExpectRect(Bounds(*Find(r.Draw(&sizes), "unknown")), {170, 380, 200, 200}, "unknown size");
 }
 
+// A background that keeps its aspect fills the rest of its rectangle from its own edges: the
+// sides mirror its outer strip, above and below repeat a row near its edge, all from the one
+// raster; a seam strip covers each join.
+TEST(DrawPlacement, ExtendedEdgesMirrorTheSidesAndRepeatTheEdgeRows) {
+    struct Sizes : eng::SpriteSizes {
+        std::optional<Vec2> Size(const std::string& s) const override {
+            if (s == "tall") return Vec2{100, 200};
+            if (s == "wide") return Vec2{200, 100};
+            return std::nullopt;
+        }
+    } sizes;
+    Rig r;
+    auto& img = r.ImageAt("tall", nullptr, {0, 0}, {400, 400});
+    img.preserveAspect = img.extendEdges = true;
+    DrawList list = r.Draw(&sizes);
+    std::vector<const DrawCommand*> parts;
+    for (auto& c : list.commands)
+        if (c.tris.sprite == "tall") parts.push_back(&c);
+    ASSERT_EQ(parts.size(), 5u) << "the sprite, two mirrored sides and two seam strips";
+    ExpectRect(Bounds(*parts[0]), {220, 380, 100, 200}, "the sprite keeps its shape");
+    ExpectRect(Bounds(*parts[1]), {170, 380, 50, 200}, "left side");
+    ExpectRect(Bounds(*parts[2]), {320, 380, 50, 200}, "right side");
+    for (auto* c : parts) {
+        EXPECT_EQ(c->tris.rasterW, parts[0]->tris.rasterW);
+        EXPECT_EQ(c->tris.rasterH, parts[0]->tris.rasterH);
+    }
+    // Mirrored: the left side's outer edge shows the sprite half its width in, its inner edge the edge.
+    for (auto& v : parts[1]->tris.vertices) {
+        if (std::fabs(v.pos.x - 170) < 0.01f) {
+            EXPECT_NEAR(v.uv.x, 0.5f, 0.02f);
+        }
+        if (std::fabs(v.pos.x - 220) < 0.01f) {
+            EXPECT_NEAR(v.uv.x, 0.0f, 0.02f);
+        }
+    }
+
+    img.sprite = "wide";
+    list = r.Draw(&sizes);
+    parts.clear();
+    for (auto& c : list.commands)
+        if (c.tris.sprite == "wide") parts.push_back(&c);
+    ASSERT_EQ(parts.size(), 3u) << "the sprite and a band above and below";
+    for (size_t k = 1; k < 3; ++k) {
+        float lo = 1, hi = 0;
+        for (auto& v : parts[k]->tris.vertices) lo = std::min(lo, v.uv.y), hi = std::max(hi, v.uv.y);
+        EXPECT_LT(hi - lo, 0.02f) << "one row drawn on";
+    }
+    img.extendEdges = false;
+    list = r.Draw(&sizes);
+    EXPECT_EQ(std::count_if(list.commands.begin(), list.commands.end(), [](auto& c) { return c.tris.sprite == "wide"; }), 1);
+}
+
 TEST(DrawPlacement, SvgSizesComeFromTheViewBoxOrWidthAndHeight) {
     auto dir = std::filesystem::temp_directory_path() / ("tillomed_draw_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

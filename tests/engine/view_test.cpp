@@ -1,7 +1,10 @@
 // The camera and canvas mapping: pointer to world at a depth, world to screen, and the canvas laid
-// over the camera for any screen aspect with edge-anchored elements kept at the edges.
+// over the camera for any screen aspect with edge-anchored elements kept at the edges (of the
+// screen, or of the 3:4 canvas a landscape screen keeps in its middle).
 #include <gtest/gtest.h>
 
+#include "engine/draw.hpp"
+#include "engine/ui.hpp"
 #include "engine/view.hpp"
 #include "test_world.hpp"
 
@@ -21,9 +24,9 @@ struct Screen {
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
-class CoreView : public ::testing::TestWithParam<Screen> {
+class EngineView : public ::testing::TestWithParam<Screen> {
 protected:
-    CoreView() {
+    EngineView() {
         coretest::RegisterCoreTestTypes();
         device.w = GetParam().w;
         device.h = GetParam().h;
@@ -40,7 +43,7 @@ protected:
     std::unique_ptr<eng::World> world;
 };
 
-TEST_P(CoreView, PointerToWorldAndBack) {
+TEST_P(EngineView, PointerToWorldAndBack) {
     const Screen& s = GetParam();
     float W = float(s.w), H = float(s.h);
     float halfWidth = 9.6f * W / H;
@@ -65,7 +68,7 @@ TEST_P(CoreView, PointerToWorldAndBack) {
     EXPECT_NEAR(world->ScreenToWorld({0, 0}, 20).z, 10, 1e-6);
 }
 
-TEST_P(CoreView, CanvasCoversTheScreenAndKeepsEdgesAtTheEdges) {
+TEST_P(EngineView, CanvasCoversTheScreenUpToThreeByFourAndKeepsEdgesAtTheEdges) {
     const Screen& s = GetParam();
     eng::Vec2 size = world->canvasSize();
     EXPECT_NEAR(size.x, s.canvas.x, 0.5);
@@ -87,26 +90,55 @@ TEST_P(CoreView, CanvasCoversTheScreenAndKeepsEdgesAtTheEdges) {
     corner.rect().sizeDelta = {120, 120};
     world->Frame(1.0f / 60);
 
+    // A screen wider than the canvas shows it in the middle, between side panels.
+    float scale = std::min(float(s.w) / 1080, float(s.h) / 1920);
+    const float side = (float(s.w) - s.canvas.x * scale) / 2;
     eng::Vec3 c[4];
     top.WorldCorners(c);
     eng::Vec2 topLeft = world->WorldToScreen(c[1]), topRight = world->WorldToScreen(c[2]);
-    EXPECT_NEAR(topLeft.x, 0, 0.01);
+    EXPECT_NEAR(topLeft.x, side, 0.01);
     EXPECT_NEAR(topLeft.y, float(s.h), 0.01);
-    EXPECT_NEAR(topRight.x, float(s.w), 0.01);
+    EXPECT_NEAR(topRight.x, float(s.w) - side, 0.01);
     corner.WorldCorners(c);
     eng::Vec2 bottomLeft = world->WorldToScreen(c[0]);
-    EXPECT_NEAR(bottomLeft.x, 0, 0.01);
+    EXPECT_NEAR(bottomLeft.x, side, 0.01);
     EXPECT_NEAR(bottomLeft.y, 0, 0.01);
     // The button keeps its size in screen terms relative to the shorter fit.
     eng::Vec2 tr = world->WorldToScreen(c[2]);
-    float scale = std::min(float(s.w) / 1080, float(s.h) / 1920);
     EXPECT_NEAR(tr.x - bottomLeft.x, 120 * scale, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, CoreView,
+// Beside a canvas narrower than the screen: a panel each side, and nothing of the canvas can be
+// touched there, even what is laid out beyond the canvas's edge.
+TEST_P(EngineView, SidePanelsBesideANarrowCanvasDrawAndTakeNoTouch) {
+    const Screen& s = GetParam();
+    eng::Object& canvas = world->Create("Canvas");
+    canvas.Add<eng::Canvas>();
+    eng::Object& wide = world->Create("Wide", &canvas);
+    wide.rect().sizeDelta = {6000, 400};
+    wide.Add<eng::Image>();
+    world->Frame(1.0f / 60);
+    eng::DrawList list;
+    eng::BuildDrawList(*world, list);
+    const float scale = std::min(float(s.w) / 1080, float(s.h) / 1920);
+    const float side = (float(s.w) - s.canvas.x * scale) / 2;
+    const bool panels = side > 0.5f;
+    size_t plain = 0;
+    for (auto& c : list.commands)
+        if (c.tris.sprite.empty() && c.tris.rasterW == 1) ++plain;
+    EXPECT_EQ(plain > 0, panels);
+    const eng::Vec2 middle{float(s.w) / 2, float(s.h) / 2};
+    EXPECT_EQ(world->HitTest(middle), &wide);
+    if (panels) {
+        EXPECT_EQ(world->HitTest({side / 2, middle.y}), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, EngineView,
                          ::testing::Values(Screen{540, 960, {1080, 1920}},    // the reference aspect
                                            Screen{1080, 2340, {1080, 2340}},  // a tall phone
                                            Screen{768, 1024, {1440, 1920}},   // a tablet, wider
-                                           Screen{1280, 720, {3413.33f, 1920}}));
+                                           Screen{1280, 720, {1440, 1920}},   // landscape: 3:4 in the middle
+                                           Screen{960, 540, {1440, 1920}}));
 
 }  // namespace
