@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "alloc_count.hpp"
 #include "app/register_types.hpp"
 #include "engine/registry.hpp"
 #include "engine/trigger.hpp"
@@ -123,7 +124,12 @@ struct Fixture {
 
 void BM_EngineFrame(benchmark::State& state) {
     Fixture f;
-    for (auto _ : state) f.world->Frame(1.0f / 60.0f);
+    uint64_t frames = 0, a0 = bench::Allocations();
+    for (auto _ : state) {
+        f.world->Frame(1.0f / 60.0f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(bench::Allocations() - a0) / double(frames);
     state.counters["objects"] = double(f.world->AllObjects().size());
     state.counters["areas"] = double(f.world->areaCount());
     state.counters["sequences"] = double(f.world->sequenceCount());

@@ -427,6 +427,11 @@ AnimTrack& AnimTrack::Key(float time, const std::string& sprite) {
 
 AnimKey AnimTrack::Sample(float t) const {
     if (keys.empty()) return {};
+    AnimKey scratch;
+    return SampleRef(t, scratch);
+}
+
+const AnimKey& AnimTrack::SampleRef(float t, AnimKey& scratch) const {
     if (!(t > keys.front().time)) return keys.front();
     // Linear scan: tracks have a handful of keys, and it stays well defined for unsorted ones.
     size_t next = 1;
@@ -438,9 +443,10 @@ AnimKey AnimTrack::Sample(float t) const {
     if (stepped || kind == AnimValueKind::String || kind == AnimValueKind::Bool) return a;
     float span = b.time - a.time;
     float f = span > 0 ? (t - a.time) / span : 1.0f;
-    AnimKey out = a;
-    for (int i = 0; i < 4; ++i) out.v[i] = Lerp(a.v[i], b.v[i], f);
-    return out;
+    scratch.time = a.time;
+    scratch.kind = a.kind;
+    for (int i = 0; i < 4; ++i) scratch.v[i] = Lerp(a.v[i], b.v[i], f);
+    return scratch;
 }
 
 // ---------------------------------------------------------------- clips and controllers
@@ -743,6 +749,7 @@ void Animator::Bind() {
     ++bindGeneration_;
     layers_.clear();
     reported_.clear();
+    targets_.clear();
     if (!bound_) return;
     // Values set before the controller arrived are kept.
     for (auto& [name, value] : bound_->parameters) params_.try_emplace(name, value);
@@ -823,17 +830,20 @@ bool Animator::HasEnded(int layer) const {
 void Animator::TakeTransitions() {
     EnsureBound();
     AnimControllerPtr keep = bound_;
-    if (!keep) return;
-    std::set<int> taken;  // one transition per layer per check, so a cycle of transitions cannot spin
+    if (!keep || keep->transitions.empty()) return;
+    static const std::string kNoState;
+    // One transition per layer per check, so a cycle of transitions cannot spin.
+    std::vector<int>& taken = takenLayers_;
+    taken.clear();
     for (const AnimTransition& t : keep->transitions) {
-        if (taken.count(t.layer)) continue;
+        if (std::find(taken.begin(), taken.end(), t.layer) != taken.end()) continue;
         const Layer* l = FindLayer(t.layer);
-        std::string current = l && l->clip ? l->state : std::string();
+        const std::string& current = l && l->clip ? l->state : kNoState;
         if (t.from != "any" && t.from != current) continue;
         if (!t.parameter.empty() && GetBool(t.parameter) != t.value) continue;
         if (t.exitTime && !(l && (l->ended || l->wrapped))) continue;
         if (t.to == current) continue;
-        if (Play(t.to, t.layer, 0)) taken.insert(t.layer);
+        if (Play(t.to, t.layer, 0)) taken.push_back(t.layer);
     }
 }
 
@@ -846,10 +856,11 @@ void Animator::OnAnimate(float dt) {
     float step = dt * speed;
     if (!(step > 0)) step = 0;
     const unsigned bindGen = bindGeneration_;
-    std::vector<int> order;
-    for (auto& [i, l] : layers_) order.push_back(i);
-    for (int i : order) {
-        if (!StepLayer(i, step)) return;
+    stepOrder_.clear();
+    for (auto& [i, l] : layers_) stepOrder_.push_back(i);
+    // By index: an event handler may play a state on a new layer, which waits for the next step.
+    for (size_t k = 0, n = stepOrder_.size(); k < n; ++k) {
+        if (!StepLayer(stepOrder_[k], step)) return;
         if (bindGen != bindGeneration_) break;  // the new controller's states start next step
     }
     // Exit-time transitions see the ends and loops of this step.
@@ -864,8 +875,10 @@ bool Animator::StepLayer(int index, float step) {
     const AnimClip& clip = *l->clip;
     const unsigned gen = l->generation, bindGen = bindGeneration_;
 
-    std::vector<const AnimEvent*> due;
-    // Events in (lo, hi], or [lo, hi] when the window starts a playback or a loop.
+    // Events in (lo, hi], or [lo, hi] when the window starts a playback or a loop. The handlers
+    // run after the collection, so one buffer serves every layer.
+    std::vector<const AnimEvent*>& due = due_;
+    due.clear();
     auto collect = [&](float lo, bool inclusive, float hi) {
         for (const AnimEvent& e : clip.events) {
             bool after = inclusive ? e.time >= lo - kEps : e.time > lo + kEps;
@@ -927,23 +940,46 @@ void Animator::Fire(const AnimEvent& ev) {
 void Animator::Apply() {
     // Snapshot first: writing the active flag runs other components' hooks, which may play states.
     AnimControllerPtr keep = bound_;
-    std::vector<std::pair<const AnimClip*, float>> poses;
+    poses_.clear();
     for (auto& [i, l] : layers_)
-        if (l.clip) poses.emplace_back(l.clip, l.time);
-    for (auto& [clip, t] : poses)
-        for (const AnimTrack& track : clip->tracks) ApplyTrack(track, t);
+        if (l.clip) poses_.emplace_back(l.clip, l.time);
+    for (size_t p = 0; p < poses_.size(); ++p) {
+        const auto [clip, t] = poses_[p];
+        for (size_t i = 0; i < clip->tracks.size(); ++i) {
+            // Looked up again per track: a track's write may change the tree.
+            Object* target = Targets(*clip)[i];
+            ApplyTrack(clip->tracks[i], target, t);
+        }
+    }
 }
 
-void Animator::ApplyTrack(const AnimTrack& track, float t) {
+const std::vector<Object*>& Animator::Targets(const AnimClip& clip) {
+    const unsigned long long version = world().treeVersion();
+    ClipTargets* entry = nullptr;
+    for (auto& e : targets_)
+        if (e.clip == &clip) entry = &e;
+    if (!entry) {
+        entry = &targets_.emplace_back();
+        entry->clip = &clip;
+    }
+    if (entry->treeVersion != version || entry->objects.size() != clip.tracks.size()) {
+        entry->objects.clear();
+        for (const AnimTrack& track : clip.tracks) entry->objects.push_back(object().Find(track.path));
+        entry->treeVersion = version;
+    }
+    return entry->objects;
+}
+
+void Animator::ApplyTrack(const AnimTrack& track, Object* target, float t) {
     if (track.keys.empty()) return;
-    Object* target = object().Find(track.path);
     auto report = [&](const std::string& what) {
         if (reported_.insert(track.path + "|" + what).second)
             world().log().Error("Animator on " + Quote(object().path()) + ": track " + Quote(track.path) + " " +
                                 AnimPropertyName(track.property) + ": " + what);
     };
     if (!target) return report("no such object");
-    const AnimKey k = track.Sample(t);
+    AnimKey scratch;
+    const AnimKey& k = track.SampleRef(t, scratch);
     switch (track.property) {
     case AnimProperty::Position: target->SetLocalPosition({k.v[0], k.v[1], k.v[2]}); return;
     case AnimProperty::AnchoredPosition:
@@ -965,8 +1001,11 @@ void Animator::ApplyTrack(const AnimTrack& track, float t) {
         return;
     }
     case AnimProperty::Sprite:
-        if (auto* img = target->Get<Image>()) img->sprite = k.s;
-        else if (auto* sr = target->Get<SpriteRenderer>()) sr->sprite = k.s;
+        if (auto* img = target->Get<Image>()) {
+            if (img->sprite != k.s) img->sprite = k.s;
+        } else if (auto* sr = target->Get<SpriteRenderer>()) {
+            if (sr->sprite != k.s) sr->sprite = k.s;
+        }
         else report("the object has no Image or SpriteRenderer");
         return;
     case AnimProperty::Active: target->SetActive(k.v[0] != 0); return;

@@ -90,6 +90,8 @@ struct AnimTrack {
 
     // The value at time t: the key values interpolated (or stepped). Needs at least one key.
     AnimKey Sample(float t) const;
+    // The same without copying a key: the key itself when it holds, else `scratch` filled in.
+    const AnimKey& SampleRef(float t, AnimKey& scratch) const;
 };
 
 struct AnimEvent {
@@ -224,7 +226,9 @@ private:
     bool StepLayer(int index, float step);  // false: stop this animator's step
     void TakeTransitions();
     void Apply();
-    void ApplyTrack(const AnimTrack& track, float t);
+    void ApplyTrack(const AnimTrack& track, Object* target, float t);
+    // The objects a clip's tracks act on, found by path once and kept until the tree changes.
+    const std::vector<Object*>& Targets(const AnimClip& clip);
     void Fire(const AnimEvent& ev);
     Layer* FindLayer(int index);
     const Layer* FindLayer(int index) const;
@@ -235,6 +239,16 @@ private:
     std::map<int, Layer> layers_;
     std::map<std::string, bool> params_;
     std::set<std::string> reported_;  // runtime problems already logged
+    struct ClipTargets {
+        const AnimClip* clip = nullptr;
+        unsigned long long treeVersion = 0;
+        std::vector<Object*> objects;  // by track; null where the path finds nothing
+    };
+    std::vector<ClipTargets> targets_;
+    // Buffers kept from step to step, so a steady animation allocates nothing.
+    std::vector<int> stepOrder_, takenLayers_;
+    std::vector<std::pair<const AnimClip*, float>> poses_;
+    std::vector<const AnimEvent*> due_;
 };
 
 void RegisterAnimationTypes();

@@ -3,6 +3,7 @@
 // hierarchy, gets no hooks (except OnDisable/OnDestroy as it goes).
 #pragma once
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace eng {
 
 class Object;
 class World;
+class Component;
+namespace detail {
+inline const std::type_info* DynamicType(const Component* c);
+}
 struct TypeInfo;
 struct OpArg;
 
@@ -105,7 +110,9 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend const std::type_info* detail::DynamicType(const Component* c);
     Object* object_ = nullptr;
+    const std::type_info* dynamicType_ = nullptr;  // the most-derived class, noted when attached
     const TypeInfo* type_ = nullptr;
     std::shared_ptr<Life> life_;
     bool enabled_ = true;
@@ -115,5 +122,9 @@ private:
     bool unhandled_ = false;
     unsigned noHooks_ = 0;
 };
+
+namespace detail {
+inline const std::type_info* DynamicType(const Component* c) { return c->dynamicType_; }
+}  // namespace detail
 
 }  // namespace eng

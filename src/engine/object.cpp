@@ -1,5 +1,7 @@
 #include "engine/object.hpp"
 
+#include <cstring>
+
 #include "engine/component.hpp"
 #include "engine/registry.hpp"
 #include "engine/world.hpp"
@@ -42,6 +44,11 @@ Object::~Object() {
     // Components go before children are freed so their destructors can still look around.
     components_.clear();
     children_.clear();
+}
+
+void Object::SetName(std::string n) {
+    name_ = std::move(n);
+    world_->NamesChanged();
 }
 
 bool Object::persistent() const {
@@ -102,6 +109,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPosition) {
         }
     parent_ = target;
     target->children_.push_back(std::move(self));
+    Changed();
     if (keepWorldPosition) {
         Vec3 ps = parent() ? parent()->lossyScale() : Vec3{1, 1, 1};
         auto safe = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
@@ -180,7 +188,6 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
         return;
     }
     activeInHierarchy_ = now;
-    world_->StructureChanged();
     if (now) {
         ActivateComponents(true);
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(activeInHierarchy_);
@@ -226,6 +233,7 @@ void Object::ActivateComponents(bool on) {
 Component& Object::Attach(std::unique_ptr<Component> comp) {
     Component& c = *comp;
     c.object_ = this;
+    c.dynamicType_ = &typeid(c);
     if (!c.type_) c.type_ = Registry::Global().Find(typeid(c));
     components_.push_back(std::move(comp));
     world_->StructureChanged();
@@ -277,13 +285,20 @@ Affine Object::parentToWorld() const {
     return p ? p->localToWorld() : Affine{};
 }
 
-void Object::Changed() const { world_->TransformsChanged(); }
+void Object::Changed() const {
+    if (worldStale_ && sizeStale_) return;
+    worldStale_ = sizeStale_ = true;
+    for (auto& c : children_) c->Changed();
+}
 
 Affine Object::localToWorld() const {
-    const unsigned long long v = world_->transformVersion();
-    if (worldEpoch_ == v) return world_cache_;
-    world_cache_ = parentToWorld() * localMatrix();
-    worldEpoch_ = v;
+    if (!worldStale_) return world_cache_;
+    Affine m = parentToWorld() * localMatrix();
+    if (std::memcmp(&m, &world_cache_, sizeof m) != 0) {
+        world_cache_ = m;
+        ++worldStamp_;
+    }
+    worldStale_ = false;
     return world_cache_;
 }
 
@@ -314,10 +329,15 @@ Vec3 Object::localPosition() const {
 }
 
 void Object::SetLocalPosition(Vec3 p) {
-    localPosition_ = p;
     if (rect_) {
         Vec2 cur = RectLocalXY();
+        if (cur.x == p.x && cur.y == p.y && localPosition_.z == p.z) return;
+        localPosition_ = p;
         rect_->anchoredPosition = rect_->anchoredPosition + (Vec2{p.x, p.y} - cur);
+    } else {
+        // Animations write their poses every step: writing the same value keeps the caches.
+        if (localPosition_ == p) return;
+        localPosition_ = p;
     }
     Changed();
 }
@@ -359,12 +379,11 @@ RectTransform& Object::rect() {
 
 Vec2 Object::rectSize() const {
     if (!rect_) return {0, 0};
-    const unsigned long long v = world_->transformVersion();
-    if (sizeEpoch_ == v) return size_cache_;
+    if (!sizeStale_) return size_cache_;
     Vec2 ps = parentRectSize();
     size_cache_ = {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
                    (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
-    sizeEpoch_ = v;
+    sizeStale_ = false;
     return size_cache_;
 }
 

@@ -6,7 +6,11 @@
 // Contract: objects are created and destroyed only through the World. Destroy() takes effect at the
 // end of the frame; until then the object is still reachable but marked.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +40,12 @@ struct Affine {
     Affine inverse() const;
 };
 
+// dynamic_cast<T*>(c) for components, remembering per pair of types whether and where a T sits in
+// the component's class (fixed for a given most-derived class), since a failing dynamic_cast
+// walks the whole class graph and lookups such as Get<T> up a parent chain run every frame.
+template <class T>
+T* ComponentAs(Component* c);
+
 class Object {
 public:
     Object(World& world, std::string name);
@@ -47,7 +57,7 @@ public:
     const std::shared_ptr<Life>& life() const { return life_; }
 
     const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    void SetName(std::string n);
     const std::string& tag() const { return tag_; }
     void SetTag(std::string t) { tag_ = std::move(t); }
 
@@ -80,11 +90,14 @@ public:
     void SetLocalPosition(Vec3 p);
     float localRotation() const { return localRotation_; }  // degrees about z, counter-clockwise
     void SetLocalRotation(float deg) {
+        // Animations write their poses every step: writing the same value keeps the caches.
+        if (localRotation_ == deg) return;
         localRotation_ = deg;
         Changed();
     }
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
+        if (localScale_ == s) return;
         localScale_ = s;
         Changed();
     }
@@ -103,6 +116,11 @@ public:
     Vec3 lossyScale() const;
     Affine localToWorld() const;
     Affine localMatrix() const;
+    // Changes whenever the world matrix does (a cheap "has it moved" test).
+    unsigned worldStamp() const {
+        localToWorld();
+        return worldStamp_;
+    }
 
     // User-interface rectangle.
     bool hasRect() const { return rect_ != nullptr; }
@@ -114,7 +132,10 @@ public:
     Vec2 rectSize() const;          // laid-out size in parent units
     Rect localRect() const;         // in own local space, relative to the pivot
     Vec2 anchoredPosition() const { return rect_ ? rect_->anchoredPosition : Vec2{}; }
-    void SetAnchoredPosition(Vec2 p) { rect().anchoredPosition = p; }
+    void SetAnchoredPosition(Vec2 p) {
+        if (rect_ && rect_->anchoredPosition == p) return;
+        rect().anchoredPosition = p;
+    }
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;
     void SetOffsetMin(Vec2 v);
@@ -126,14 +147,14 @@ public:
     template <class T>
     T* Get() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetAll() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // Searches this object, then its descendants depth first (inactive ones included).
@@ -164,6 +185,8 @@ public:
 private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
+    // This object's transform or rectangle changed: its cached world matrix and laid-out size,
+    // and those of everything below it, are worked out again when next asked for.
     void Changed() const;
     void ActivateComponents(bool on);
     Affine parentToWorld() const;
@@ -189,10 +212,42 @@ private:
     float poseRotation_ = 0;
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
-    // Valid while the world's transform version is the one noted (see World::TransformsChanged).
-    mutable unsigned long long worldEpoch_ = 0, sizeEpoch_ = 0;
+    // Caches of the world matrix and the laid-out size. A stale object has only stale objects below
+    // it, so marking a subtree stops where it finds one already stale.
+    mutable bool worldStale_ = true, sizeStale_ = true;
     mutable Affine world_cache_{};
     mutable Vec2 size_cache_{};
+    // Moves on whenever the world matrix comes out different, so a user can tell it moved.
+    mutable unsigned worldStamp_ = 0;
+    mutable int orderIndex_ = -1;  // place in the world's hierarchy order
 };
+
+namespace detail {
+inline const std::type_info* DynamicType(const Component* c);  // engine/component.hpp
+// Offset of the T inside components of each most-derived class met so far; kNotA if none.
+template <class T>
+struct CastMemo {
+    static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    static inline std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+};
+}  // namespace detail
+
+template <class T>
+T* ComponentAs(Component* c) {
+    if (!c) return nullptr;
+    const std::type_info* type = detail::DynamicType(c);
+    if (!type) return dynamic_cast<T*>(c);
+    if (type == &typeid(T)) return static_cast<T*>(c);
+    auto& memo = detail::CastMemo<T>::offsets;
+    auto it = memo.find(type);
+    if (it == memo.end()) {
+        T* t = dynamic_cast<T*>(c);
+        std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
+                               : detail::CastMemo<T>::kNotA;
+        it = memo.emplace(type, off).first;
+    }
+    if (it->second == detail::CastMemo<T>::kNotA) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+}
 
 }  // namespace eng

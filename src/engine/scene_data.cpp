@@ -208,7 +208,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         }
         templateChain_.push_back(key);
         Object* savedScope = scope;
-        o = BuildObject(t->object, parent, t->file, "", depth + 1, true);
+        o = BuildObject(*t->object, parent, t->file, "", depth + 1, true);
         scope = savedScope;
         templateChain_.pop_back();
         if (!o) return nullptr;
@@ -614,7 +614,8 @@ Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
     }
     auto t = std::make_shared<TemplateData>();
     t->file = file;
-    t->object = (*j)["object"];
+    t->document = cache_.at(Resolve(file));
+    t->object = &(*t->document)["object"];
     t->loader = this;
     templates_[file] = t;
     return t;
@@ -788,7 +789,8 @@ Object& World::Instantiate(const Object& original, Object* parent) {
     if (!loader) loader = &fallback;
     auto t = std::make_shared<TemplateData>();
     t->file = "(copy " + std::to_string(++copies) + " of " + original.path() + ")";
-    t->object = SerializeTree(original);
+    t->document = std::make_shared<const Json>(SerializeTree(original));
+    t->object = t->document.get();
     t->loader = loader;
     Object& o = Instantiate(Template(t), parent);
     o.SetName(original.name() + "(Clone)");

@@ -43,7 +43,9 @@ class SceneData;
 
 struct TemplateData {
     std::string file;   // as named in the data, relative to the asset root
-    Json object;
+    // The template's object, inside its parsed file (shared with the file cache, not copied).
+    std::shared_ptr<const Json> document;
+    const Json* object = nullptr;
     SceneData* loader = nullptr;
 };
 

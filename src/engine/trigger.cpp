@@ -17,7 +17,30 @@ struct EnumNames<AreaShape> {
     }
 };
 
-void TriggerArea::OnEnable() { world().RegisterArea(this); }
+void TriggerArea::OnEnable() {
+    shapeValid_ = false;
+    world().RegisterArea(this);
+}
+
+bool TriggerArea::RefreshShape() {
+    unsigned stamp = object().worldStamp();
+    if (shapeValid_ && stamp == stamp_ && keptKind_ == shape && keptSize_ == size && keptOffset_ == offset &&
+        keptRadius_ == radius)
+        return false;
+    shapeValid_ = true;
+    stamp_ = stamp;
+    keptKind_ = shape;
+    keptSize_ = size;
+    keptOffset_ = offset;
+    keptRadius_ = radius;
+    shape_ = WorldShape();
+    const Shape& sh = shape_;
+    Vec2 e = sh.kind == AreaShape::Circle ? Vec2{sh.radius, sh.radius}
+                                          : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
+                                                 std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
+    bounds_ = {sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y};
+    return true;
+}
 void TriggerArea::OnDisable() { world().UnregisterArea(this); }
 
 TriggerArea::Shape TriggerArea::WorldShape() const {

@@ -3,6 +3,8 @@
 // object. Disabling an area, or its object going inactive or destroyed, ends its contacts at once.
 // An area also makes its object a pointer target (world objects are hit through their areas).
 #pragma once
+#include <cstdint>
+
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 
@@ -35,7 +37,18 @@ public:
 
 private:
     friend class World;
+    // Brings the cached world shape and bounds up to date; true if they changed.
+    bool RefreshShape();
     unsigned long long id_ = 0;
+    // The world's contact search keeps each area's shape while the area stays where it was.
+    Shape shape_{};
+    Rect bounds_{};
+    bool shapeValid_ = false;
+    unsigned stamp_ = 0;
+    AreaShape keptKind_ = AreaShape::Box;
+    Vec2 keptSize_, keptOffset_;
+    float keptRadius_ = 0;
+    uint32_t place_ = 0;  // index in the world's area list during a search
 };
 
 bool Overlaps(const TriggerArea::Shape& a, const TriggerArea::Shape& b);

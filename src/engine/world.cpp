@@ -148,12 +148,11 @@ void World::RebuildOrder() const {
     if (!orderDirty_) return;
     hookCompsDirty_ = true;
     order_.clear();
-    orderIndex_.clear();
     comps_.clear();
     cameras_.clear();
     canvasRoots_.clear();
     auto walk = [&](auto&& self, const Object* o) -> void {
-        orderIndex_[o] = int(order_.size());
+        o->orderIndex_ = int(order_.size());
         order_.push_back(const_cast<Object*>(o));
         for (auto& c : o->components_) {
             comps_.push_back(c.get());
@@ -176,8 +175,9 @@ std::vector<Object*> World::AllObjects() const {
 
 int World::OrderIndex(const Object* o) const {
     RebuildOrder();
-    auto it = orderIndex_.find(o);
-    return it == orderIndex_.end() ? -1 : it->second;
+    return o && o->orderIndex_ < int(order_.size()) && o->orderIndex_ >= 0 && order_[size_t(o->orderIndex_)] == o
+               ? o->orderIndex_
+               : -1;
 }
 
 Object* World::Find(std::string_view target) const {
@@ -240,16 +240,23 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
         }
         source = &hookComps_[std::countr_zero(skipBit)];
     }
-    std::vector<Component*> snapshot;
-    snapshot.reserve(source->size());
+    // A hook may start another walk (a quit from inside a frame): each depth has its own buffer,
+    // kept from frame to frame.
+    if (snapshots_.size() <= walkDepth_) snapshots_.resize(walkDepth_ + 1);
+    std::vector<Component*>& snapshot = snapshots_[walkDepth_];
+    snapshot.clear();
     for (Component* c : *source)
         if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
-    for (Component* c : snapshot) {
+    ++walkDepth_;
+    // By index: a nested walk may grow snapshots_ and move the buffers.
+    for (size_t i = 0, n = snapshots_[walkDepth_ - 1].size(); i < n; ++i) {
+        Component* c = snapshots_[walkDepth_ - 1][i];
         if (!c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive) continue;
         Guarded(c, hook, [&] { fn(*c); });
         // The default hook marks the component; the list drops it at the next rebuild.
         if (c->noHooks_ & skipBit) hookCompsDirty_ = true;
     }
+    --walkDepth_;
 }
 
 // ---------------------------------------------------------------- sequences and delayed calls
@@ -434,8 +441,8 @@ void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
 }
 
 struct World::ContactScratch {
-    std::vector<TriggerArea::Shape> shapes;
-    std::vector<Rect> boxes;
+    std::vector<char> moved;       // by place in areas_: the area's shape changed since last step
+    std::vector<uint32_t> byLeft;  // places in areas_, by the left edge of their bounds
     std::vector<Contact> now, old;
 };
 
@@ -444,27 +451,49 @@ void World::FindContacts() {
     // Nothing below calls a component until the contacts are delivered, so the registered areas
     // can be read in place; the buffers are kept from step to step.
     const std::vector<TriggerArea*>& areas = areas_;
-    std::vector<TriggerArea::Shape>& shapes = scratch_->shapes;
-    std::vector<Rect>& boxes = scratch_->boxes;  // world bounds, to skip pairs that are far apart
-    shapes.clear();
-    boxes.clear();
-    for (auto* a : areas) {
-        const auto& sh = shapes.emplace_back(a->WorldShape());
-        Vec2 e = sh.kind == AreaShape::Circle
-                     ? Vec2{sh.radius, sh.radius}
-                     : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
-                            std::fabs(sh.axisX.y) * sh.half.x + std::fabs(sh.axisY.y) * sh.half.y};
-        boxes.push_back({sh.center.x - e.x, sh.center.y - e.y, 2 * e.x, 2 * e.y});
+    std::vector<char>& moved = scratch_->moved;
+    moved.assign(areas.size(), 0);
+    for (size_t i = 0; i < areas.size(); ++i) {
+        areas[i]->place_ = uint32_t(i);
+        moved[i] = areas[i]->RefreshShape();
     }
+    // A pair of areas that both kept their shapes overlaps as it did: only pairs with a moved area
+    // are tested again.
     std::vector<Contact>& now = scratch_->now;
     now.clear();
-    for (size_t i = 0; i < areas.size(); ++i)
-        for (size_t j = i + 1; j < areas.size(); ++j) {
-            const Rect &p = boxes[i], &q = boxes[j];
-            if (p.x > q.x + q.w || q.x > p.x + p.w || p.y > q.y + q.h || q.y > p.y + p.h) continue;
-            if (&areas[i]->object() == &areas[j]->object()) continue;
-            if (Overlaps(shapes[i], shapes[j])) now.push_back({areas[i], areas[j]});
+    for (const Contact& c : contacts_)
+        if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
+    // Sweep along x: areas in order of their left edges, each tested against those that start
+    // before it ends. The order changes little between steps, so an insertion sort keeps it.
+    std::vector<uint32_t>& order = scratch_->byLeft;
+    if (order.size() != areas.size()) {
+        order.resize(areas.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    }
+    auto left = [&](uint32_t i) { return areas[i]->bounds_.x; };
+    for (size_t i = 1; i < order.size(); ++i) {
+        uint32_t v = order[i];
+        size_t k = i;
+        for (; k > 0 && left(order[k - 1]) > left(v); --k) order[k] = order[k - 1];
+        order[k] = v;
+    }
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        const TriggerArea* p = areas[order[oi]];
+        const Rect& pb = p->bounds_;
+        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const TriggerArea* q = areas[order[oj]];
+            const Rect& qb = q->bounds_;
+            if (qb.x > pb.x + pb.w) break;
+            if (!moved[order[oi]] && !moved[order[oj]]) continue;
+            if (pb.y > qb.y + qb.h || qb.y > pb.y + pb.h) continue;
+            if (&p->object() == &q->object()) continue;
+            if (!Overlaps(p->shape_, q->shape_)) continue;
+            TriggerArea* a = areas[order[oi]];
+            TriggerArea* b = areas[order[oj]];
+            if (a->id_ > b->id_) std::swap(a, b);
+            now.push_back({a, b});
         }
+    }
     // Pairs are kept sorted by area ids, so membership is a binary search.
     auto less = [](const Contact& x, const Contact& y) {
         return x.a->id_ != y.a->id_ ? x.a->id_ < y.a->id_ : x.b->id_ < y.b->id_;
@@ -827,15 +856,24 @@ void World::LayoutCanvases() {
     for (Object* o : canvasRoots_) {
         Canvas* c = o->Get<Canvas>();
         if (!c) continue;
-        RectTransform& r = o->rect();
-        r.anchorMin = r.anchorMax = r.pivot = {0.5f, 0.5f};
+        // Written only when the screen or the camera moved: a write would make every object on
+        // the canvas lay itself out again.
+        if (!o->rect_) o->EnableRect();
+        RectTransform& r = *o->rect_;
+        const Vec2 centre{0.5f, 0.5f}, at{cp.x, cp.y};
+        const Vec3 scale{unit, unit, 1};
+        const float z = cp.z + c->planeDistance;
+        if (r.anchorMin == centre && r.anchorMax == centre && r.pivot == centre && r.sizeDelta == size &&
+            r.anchoredPosition == at && o->localPosition_.z == z && o->localRotation_ == 0 && o->localScale_ == scale)
+            continue;
+        r.anchorMin = r.anchorMax = r.pivot = centre;
         r.sizeDelta = size;
-        r.anchoredPosition = {cp.x, cp.y};
-        o->localPosition_.z = cp.z + c->planeDistance;
+        r.anchoredPosition = at;
+        o->localPosition_.z = z;
         o->localRotation_ = 0;
-        o->localScale_ = {unit, unit, 1};
+        o->localScale_ = scale;
+        o->Changed();
     }
-    TransformsChanged();
 }
 
 // ---------------------------------------------------------------- scenes

@@ -232,15 +232,14 @@ public:
     void UnregisterArea(TriggerArea* a);  // ends its contacts at once
     void StructureChanged() {
         orderDirty_ = true;
-        ++transformVersion_;
+        ++treeVersion_;
     }
+    // Moves on with every change of the tree or of an object's name, so that what was found by a
+    // path can be kept until then.
+    unsigned long long treeVersion() const { return treeVersion_; }
+    void NamesChanged() { ++treeVersion_; }
     // A component was enabled or disabled, or an object went active or inactive.
     void HooksChanged() const { hookCompsDirty_ = true; }
-    // Every change of any object's transform, rectangle or parent moves this on, so objects keep
-    // their world matrix and laid-out size until the next change anywhere (one counter for the
-    // whole world: a change far up a chain needs no walk down it).
-    void TransformsChanged() { ++transformVersion_; }
-    unsigned long long transformVersion() const { return transformVersion_; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
     void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
@@ -330,15 +329,16 @@ private:
     std::unique_ptr<Object> persistentRoot_;
     std::unique_ptr<Object> sceneRoot_;
     mutable bool orderDirty_ = true;
+    unsigned long long treeVersion_ = 1;
     mutable std::vector<Object*> order_;
-    mutable std::map<const Object*, int> orderIndex_;
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
     // Per frame hook (by its skip bit), the enabled components of active objects not yet known to
     // leave it alone; rebuilt with the order, on every activation change and whenever a component
     // turns out not to override the hook.
     std::vector<Component*> hookComps_[4];
     mutable bool hookCompsDirty_ = true;
-    unsigned long long transformVersion_ = 1;
+    std::vector<std::vector<Component*>> snapshots_;  // hook walks in progress, by depth
+    size_t walkDepth_ = 0;
     mutable std::vector<Camera*> cameras_;
     mutable std::vector<Object*> canvasRoots_;
     std::vector<Component*> startQueue_;

@@ -221,6 +221,20 @@ std::vector<std::string> SoundSettings::Check() const {
     return out;
 }
 
+void SceneMusic::OnStart() {
+    SoundManager* sm = SoundManager::Instance(world());
+    eng::AudioSource* src = sm ? sm->menuMusic.get() : nullptr;
+    if (!src || clip.empty() || src->clip == clip) return;
+    const bool playing = src->IsPlaying();
+    src->clip = clip;
+    if (playing) src->Play();
+}
+
+std::vector<std::string> SceneMusic::Check() const {
+    if (clip.empty()) return {"field \"clip\": no music named"};
+    return {};
+}
+
 void RegisterSoundTypes() {
     auto t = eng::Registry::Global().Add<SoundManager>("SoundManager");
 #define SOUND_REG_FIELD(method, field) t.Field(#field, &SoundManager::field);
@@ -251,6 +265,7 @@ void RegisterSoundTypes() {
         .Op("SoundOnOff", &SoundSettings::SoundOnOff)
         .Op("MusicOnOff", &SoundSettings::MusicOnOff)
         .Check(&SoundSettings::Check);
+    eng::Registry::Global().Add<SceneMusic>("SceneMusic").Field("clip", &SceneMusic::clip).Check(&SceneMusic::Check);
 }
 
 }  // namespace sound

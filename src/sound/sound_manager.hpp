@@ -58,7 +58,24 @@ namespace sound {
     X(PlayMissSound, miss)                                    \
     X(PlayHitSound, hit)                                      \
     X(PlayBonusSound, bonus)                                  \
-    X(PlayGameOverSound, gameOver)
+    X(PlayGameOverSound, gameOver)                            \
+    X(PlaySuccessSound, success)                              \
+    X(PlayStarSound, star)                                    \
+    X(PlayBubbleSound, bubble)                                \
+    X(PlaySwooshSound, swoosh)                                \
+    X(PlayConfettiSound, confetti)                            \
+    X(PlayKittenHurtSound, kittenHurt)                        \
+    X(PlayKittenRelievedSound, kittenRelieved)                \
+    X(PlayKittenLaughSound, kittenLaugh)                      \
+    X(PlayPuppyHurtSound, puppyHurt)                          \
+    X(PlayPuppyRelievedSound, puppyRelieved)                  \
+    X(PlayPuppyLaughSound, puppyLaugh)                        \
+    X(PlayBunnyHurtSound, bunnyHurt)                          \
+    X(PlayBunnyRelievedSound, bunnyRelieved)                  \
+    X(PlayBunnyLaughSound, bunnyLaugh)                        \
+    X(PlayPandaHurtSound, pandaHurt)                          \
+    X(PlayPandaRelievedSound, pandaRelieved)                  \
+    X(PlayPandaLaughSound, pandaLaugh)
 
 #define SOUND_STOP_CUES(X)                      \
     X(StopNoseDropsSound, noseDrops)            \
@@ -146,6 +163,17 @@ public:
 private:
     void ShowOff(const char* name, bool off);
     void SaveSwitches();
+};
+
+// The tune of one scene. The scene-load rule starts and stops the menu-music source; while this
+// scene is up that source plays `clip`, so the main menu, the map and the ward each have their
+// own music instead of one short loop heard over and over.
+class SceneMusic : public eng::Component {
+public:
+    std::string clip;
+
+    void OnStart() override;
+    std::vector<std::string> Check() const;
 };
 
 void RegisterSoundTypes();

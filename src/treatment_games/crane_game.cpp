@@ -156,7 +156,7 @@ std::vector<std::string> CraneGameManager::Check() const {
             out.push_back(at + "not set");
             continue;
         }
-        const eng::Json& root = candys[i]->object;
+        const eng::Json& root = *candys[i]->object;
         auto hasType = [&](const char* type) {
             if (root.contains("components"))
                 for (auto& c : root["components"])

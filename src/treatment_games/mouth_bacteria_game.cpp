@@ -140,7 +140,7 @@ std::vector<std::string> MouthBacteriaItemGameManager::Check() const {
             out.push_back(at + "not set");
             continue;
         }
-        const eng::Json& root = bacterias[i]->object;
+        const eng::Json& root = *bacterias[i]->object;
         auto hasType = [](const eng::Json& o, const char* type) {
             if (o.contains("components"))
                 for (auto& c : o["components"])

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "run_game.hpp"
 
@@ -52,7 +53,8 @@ TEST(Privacy, TheGameBinaryCallsNoSocketFunction) {
 
 TEST(Privacy, AScriptedSessionOpensNoSocket) {
     if (!Have("strace")) GTEST_SKIP() << "strace is not installed";
-    const std::string dir = ::testing::TempDir() + "tillomed_privacy";
+    // A folder of this run's own: several test runs may share the temporary folder.
+    const std::string dir = ::testing::TempDir() + "tillomed_privacy_" + std::to_string(getpid());
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str());
     const std::string script = dir + "/session.play", trace = dir + "/network.trace";
     // Launches, the rate prompt and the grown-ups' gate passed, the map and a ward, with a store on disk.

@@ -332,6 +332,29 @@ TEST(AppSound, MusicFollowsTheSceneAndTheMusicSwitch) {
     EXPECT_FLOAT_EQ(sm->gameplayMusic->volume, 1.0f);
 }
 
+// The main menu, the map and the ward each play their own tune through the menu-music source,
+// which keeps playing from one screen to the next.
+TEST(AppSound, EachScreenOfTheMainFlowHasItsOwnTune) {
+    GameRig rig;
+    rig.ToMainMenu();
+    auto* sm = sound::SoundManager::Instance(rig.world());
+    ASSERT_TRUE(sm);
+    auto tune = [&] { return sm->menuMusic->IsPlaying() ? sm->menuMusic->clip : std::string("(silent)"); };
+    EXPECT_EQ(tune(), "menu_music");
+    rig.Click("Canvas/MainMenu/PlayButton");
+    rig.Seconds(2.6f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), 2);
+    EXPECT_EQ(tune(), "map_music");
+    rig.Click("Canvas/MapMenu/Carousel/Worlds/Hospital1/PlayButton");
+    rig.Seconds(3.0f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), 3);
+    EXPECT_EQ(tune(), "ward_music");
+    rig.Click("Canvas/PatientMenu/BackButton");
+    rig.Seconds(3.0f);
+    ASSERT_EQ(rig.world().currentSceneNumber(), 2);
+    EXPECT_EQ(tune(), "map_music");
+}
+
 TEST(AppRate, ThreeStarsLightThreeAndCloseWithoutAnAddress) {
     GameRig rig;
     LaunchWithRatePrompt(rig);

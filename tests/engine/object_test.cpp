@@ -166,6 +166,89 @@ TEST_F(CoreObjects, RectanglesLayOutInTheParentRectangle) {
     ExpectNear(c[2], {370, 160, 0}, "max unchanged");
 }
 
+// World matrices and laid-out sizes are kept until something above changes: a grandchild read
+// before each change must show the change when read again.
+TEST_F(CoreObjects, CachedPlacementsFollowEveryChangeAboveThem) {
+    struct Row {
+        const char* name;
+        std::function<void(Object& gp, Object& p, Object& other)> change;
+        Vec3 want;  // the grandchild's world position afterwards
+        Vec2 wantSize;
+    };
+    // The grandchild sits at the parent's right edge: x = 50 in a 100-wide parent.
+    const std::vector<Row> rows = {
+        {"grandparent moves", [](Object& gp, Object&, Object&) { gp.SetLocalPosition({10, 0, 0}); }, {60, 0, 0},
+         {20, 20}},
+        {"grandparent turns", [](Object& gp, Object&, Object&) { gp.SetLocalRotation(90); }, {0, 50, 0}, {20, 20}},
+        {"grandparent scales", [](Object& gp, Object&, Object&) { gp.SetLocalScale({2, 2, 1}); }, {100, 0, 0},
+         {20, 20}},
+        {"parent widens", [](Object&, Object& p, Object&) { p.rect().sizeDelta = {300, 100}; }, {150, 0, 0},
+         {20, 20}},
+        {"parent's pivot moves", [](Object&, Object& p, Object&) { p.rect().pivot = {0, 0.5f}; }, {100, 0, 0},
+         {20, 20}},
+        {"grandparent's rectangle stretches the parent",
+         [](Object& gp, Object& p, Object&) {
+             p.rect().anchorMax = {1, 0.5f};
+             p.rect().anchorMin = {0, 0.5f};
+             p.rect().sizeDelta = {0, 100};
+             gp.rect().sizeDelta = {200, 100};
+         },
+         {100, 0, 0}, {20, 20}},
+        {"grandchild stretches across the parent",
+         [](Object&, Object& p, Object&) { p.child(0)->rect().anchorMin = {0, 1}; }, {0, 0, 0}, {120, 20}},
+        {"parent moves under another object",
+         [](Object&, Object& p, Object& other) { p.SetParent(&other, false); }, {-50, 0, 0}, {20, 20}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TestWorld w;
+        Object& gp = w.Make("GP");
+        gp.rect().sizeDelta = {100, 100};
+        Object& p = w.Make("P", &gp);
+        p.rect().sizeDelta = {100, 100};
+        Object& c = w.Make("C", &p);
+        c.rect().anchorMin = c.rect().anchorMax = {1, 1};
+        c.rect().sizeDelta = {20, 20};
+        c.rect().anchoredPosition = {0, -50};
+        Object& other = w.Make("Other");
+        other.rect().sizeDelta = {100, 100};
+        other.SetLocalPosition({-100, 0, 0});
+        ExpectNear(c.position(), {50, 0, 0}, "before");
+        EXPECT_EQ(c.rectSize(), (Vec2{20, 20}));
+        r.change(gp, p, other);
+        ExpectNear(c.position(), r.want, "after");
+        EXPECT_EQ(c.rectSize(), r.wantSize);
+    }
+}
+
+// Get<T> remembers, per pair of classes, where a T sits in a component; the answers must stay
+// those of dynamic_cast, also where the component part is not first in the class.
+struct Mixin {
+    virtual ~Mixin() = default;
+    double payload = 1;
+};
+struct Speaker : Mixin, eng::Component {};
+struct LoudSpeaker : Speaker {};
+struct Lamp : eng::Component {};
+
+TEST_F(CoreObjects, GetFindsComponentsByTheirClassesAndBases) {
+    Object& o = t.Make("O");
+    Lamp& lamp = o.Add<Lamp>();
+    LoudSpeaker& loud = o.Add<LoudSpeaker>();
+    Object& bare = t.Make("Bare");
+    bare.Add<Lamp>();
+    for (int pass = 0; pass < 2; ++pass) {  // first asked, then remembered
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(o.Get<Lamp>(), &lamp);
+        EXPECT_EQ(o.Get<Speaker>(), static_cast<Speaker*>(&loud));
+        EXPECT_EQ(o.Get<LoudSpeaker>(), &loud);
+        EXPECT_EQ(o.Get<eng::Component>(), &lamp);
+        EXPECT_EQ(o.GetAll<eng::Component>().size(), 2u);
+        EXPECT_EQ(bare.Get<Speaker>(), nullptr);
+        EXPECT_EQ(bare.Get<LoudSpeaker>(), nullptr);
+    }
+}
+
 TEST_F(CoreObjects, DeactivatingAParentQuietsChildrenAndEndsTheirSequencesAndCalls) {
     Object& parent = t.Make("Parent");
     Object& child = t.Make("Child", &parent);

@@ -148,5 +148,47 @@ TEST(CoreContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
     }
 }
 
+
+// Areas that kept still keep their contacts without being tested again, so every way an area can
+// come to overlap, other than its own object moving, must still be seen.
+TEST(CoreContacts, ContactsFollowEveryWayAnAreaMoves) {
+    struct Row {
+        const char* name;
+        std::function<void(Pair&, Object& holder)> touch;
+    };
+    const std::vector<Row> rows = {
+        {"B's parent moves", [](Pair&, Object& h) { h.SetLocalPosition({-2.5f, 0, 0}); }},
+        {"B's parent grows", [](Pair&, Object& h) { h.SetLocalScale({0.1f, 1, 1}); }},
+        {"B's box grows", [](Pair& p, Object&) { p.areaB.size = {6, 1}; }},
+        {"B's box moves off its centre", [](Pair& p, Object&) { p.areaB.offset = {-2.5f, 0}; }},
+        {"B's box becomes a wide circle", [](Pair& p, Object&) {
+             p.areaB.shape = eng::AreaShape::Circle;
+             p.areaB.radius = 2.8f;
+         }},
+        {"A turns its long box", [](Pair& p, Object&) {
+             p.areaA.size = {0.2f, 6};
+             p.t.hooks.Take();
+             p.t.Step(1, 0.02f);  // upright: still apart
+             p.A.SetLocalRotation(90);
+         }},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Pair p;
+        Object& holder = p.t.Make("Holder");
+        p.B.SetParent(&holder);
+        p.t.Step(3, 0.02f);
+        row.touch(p, holder);
+        p.t.hooks.Take();
+        p.t.Step(1, 0.02f);
+        EXPECT_EQ(p.Take({"OnContactBegin", "OnContactEnd"}), (Lines{"A.OnContactBegin(B)", "B.OnContactBegin(A)"}));
+        p.t.Step(2, 0.02f);
+        EXPECT_EQ(p.Take({"OnContactBegin", "OnContactEnd"}), Lines{});
+        holder.SetLocalPosition({40, 0, 0});
+        p.t.Step(1, 0.02f);
+        EXPECT_EQ(p.Take({"OnContactEnd"}), (Lines{"A.OnContactEnd(B)", "B.OnContactEnd(A)"}));
+    }
+}
+
 }  // namespace
 }  // namespace coretest

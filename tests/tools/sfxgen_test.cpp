@@ -180,16 +180,61 @@ TEST(SfxgenRender, NeverExceedsThePeak) {
         double ceiling;
     };
     const Case cases[] = {{R"("normalize": false, "peak": 0.8,)", 0.8},
-                          {R"("normalize": true, "peak": 0.8,)", 0.8},
+                          {R"("normalize": true, "loudness": -3, "peak": 0.8,)", 0.8},
                           {R"("normalize": false, "peak": 1, "volume": 10,)", 1.0}};
     for (const Case& c : cases) {
         const auto x = render_text(std::string("{") + c.master + loud + "}");
         EXPECT_LE(peak_of(x), c.ceiling) << c.master;
         EXPECT_GT(peak_of(x), 0.99 * c.ceiling) << c.master;
     }
-    const auto normalised = render_text(R"({"peak": 0.5, "layers": [{"wave": "sine", "freq": 440,
-        "duration": 0.1, "volume": 0.01}]})");
-    EXPECT_NEAR(peak_of(normalised), 0.5, 1e-12);
+}
+
+std::vector<double> sine(double hz, double amplitude, double seconds) {
+    std::vector<double> x(static_cast<std::size_t>(seconds * sfx::kSampleRate));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = amplitude * std::sin(2.0 * 3.141592653589793 * hz * static_cast<double>(i) / sfx::kSampleRate);
+    return x;
+}
+
+// The meter reads a full-scale 997 Hz sine at -3.01 dB as the standard's reference does, weighs
+// the highs up and the deep bass down, measures a short sound over its own length, and takes the
+// loudest 400 ms of a long one.
+TEST(SfxgenLoudness, ReadsAsTheEarWeighs) {
+    EXPECT_NEAR(sfx::loudness(sine(997, 1.0, 1.0)), -3.01, 0.05);
+    EXPECT_NEAR(sfx::loudness(sine(997, 0.5, 1.0)), -9.03, 0.05);
+    EXPECT_NEAR(sfx::loudness(sine(997, 0.5, 0.1)), -9.03, 0.1);
+    EXPECT_NEAR(sfx::loudness(sine(8000, 0.5, 1.0)) - sfx::loudness(sine(997, 0.5, 1.0)), 3.3, 0.3);
+    EXPECT_LT(sfx::loudness(sine(20, 0.5, 1.0)), sfx::loudness(sine(997, 0.5, 1.0)) - 10.0);
+
+    auto burst = sine(997, 0.05, 3.0);
+    for (std::size_t i = 44100; i < 44100 + 17640; ++i) burst[i] *= 10.0;  // 0.4 s ten times louder
+    EXPECT_NEAR(sfx::loudness(burst), sfx::loudness(sine(997, 0.5, 1.0)), 0.2);
+    EXPECT_EQ(sfx::loudness(std::vector<double>(4410, 0.0)), -HUGE_VAL);
+}
+
+// Whatever their level, shape or length, sounds come out at the recipe's loudness (the game's
+// one by default), under the ceiling; a clap pushed into the limiter gets there too.
+TEST(SfxgenLoudness, RenderBringsEverySoundToItsLoudness) {
+    struct Case {
+        const char* recipe;
+        double want;
+    };
+    const Case cases[] = {
+        {R"({"layers": [{"wave": "sine", "freq": 440, "duration": 0.5, "volume": 0.01}]})", sfx::kLoudness},
+        {R"({"layers": [{"wave": "noise", "duration": 1.5, "volume": 4, "highpass": 2000}]})", sfx::kLoudness},
+        {R"({"layers": [{"wave": "square", "freq": 110, "duration": 0.05}]})", sfx::kLoudness},
+        {R"({"layers": [{"wave": "noise", "duration": 0.004, "highpass": 800,
+             "envelope": {"attack": 0.0005, "decay": 0.004, "sustain": 0.6, "release": 0.12, "curve": "exp"}}]})",
+         sfx::kLoudness},
+        {R"({"loudness": -24, "loop": true, "length": 1, "layers": [{"wave": "triangle", "freq": 220,
+             "duration": 1, "envelope": {"attack": 0, "decay": 0, "sustain": 1, "release": 0}}]})", -24.0},
+    };
+    for (const Case& c : cases) {
+        const sfx::Recipe r = sfx::parse_recipe(c.recipe, "test.json");
+        const auto x = sfx::render(r);
+        EXPECT_NEAR(sfx::loudness(x, r.loop), c.want, 0.1) << c.recipe;
+        EXPECT_LE(peak_of(x), 0.9) << c.recipe;
+    }
 }
 
 TEST(SfxgenRender, LimiterLeavesQuietPassagesAlone) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "synth.hpp"
+
 namespace {
 
 struct Wav {
@@ -98,7 +100,17 @@ const Cue kCues[] = {
     {"match", 0.3, 0.8, kOnce},             {"miss", 0.3, 0.8, kOnce},
     {"hit", 0.15, 0.5, kOnce},              {"bonus", 0.4, 1.2, kOnce},
     {"game_over", 0.8, 2.0, kOnce},         {"menu_music", 8.0, 40.0, kLoop},
-    {"gameplay_music", 20.0, 40.0, kLoop},
+    {"gameplay_music", 20.0, 40.0, kLoop},  {"map_music", 15.0, 40.0, kLoop},
+    {"ward_music", 15.0, 40.0, kLoop},      {"success", 0.5, 2.0, kOnce},
+    {"star", 0.4, 1.4, kOnce},              {"bubble", 0.1, 0.6, kOnce},
+    {"swoosh", 0.2, 0.8, kOnce},            {"confetti", 0.2, 1.0, kOnce},
+    // The patients' voices: hurt, relieved and laughing, one set per animal.
+    {"voice_kitten_hurt", 0.3, 1.2, kOnce}, {"voice_kitten_relieved", 0.3, 1.2, kOnce},
+    {"voice_kitten_laugh", 0.3, 1.2, kOnce}, {"voice_puppy_hurt", 0.3, 1.2, kOnce},
+    {"voice_puppy_relieved", 0.3, 1.2, kOnce}, {"voice_puppy_laugh", 0.3, 1.2, kOnce},
+    {"voice_bunny_hurt", 0.3, 1.2, kOnce},  {"voice_bunny_relieved", 0.3, 1.2, kOnce},
+    {"voice_bunny_laugh", 0.3, 1.2, kOnce}, {"voice_panda_hurt", 0.3, 1.2, kOnce},
+    {"voice_panda_relieved", 0.3, 1.2, kOnce}, {"voice_panda_laugh", 0.3, 1.2, kOnce},
 };
 
 bool load(const char* name, Wav& w) {
@@ -120,18 +132,14 @@ TEST(SoundCues, EachDecodesWithASensibleLengthAndLevel) {
         EXPECT_GE(seconds, c.min_s);
         EXPECT_LE(seconds, c.max_s);
 
-        double peak = 0.0, sum = 0.0, energy = 0.0;
+        double peak = 0.0, sum = 0.0;
         for (double s : x) {
             peak = std::max(peak, std::abs(s));
             sum += s;
-            energy += s * s;
         }
         const double n = static_cast<double>(x.size());
-        // One loudness for all: no cue jumps out or gets lost under the others.
-        EXPECT_GE(peak, 0.4);
-        EXPECT_LE(peak, 0.62);  // far from clipping
+        EXPECT_LE(peak, 0.91);  // under the limiter's ceiling, clear of clipping
         EXPECT_LT(std::abs(sum / n), 0.01) << "DC offset";
-        EXPECT_LT(std::sqrt(energy / n), 0.3) << "too dense: loud for its peak";
         if (c.kind == kOnce) {
             // A one-shot starts at rest and has died away by its end, or the
             // mixer clicks when it starts or cuts it off.
@@ -141,6 +149,26 @@ TEST(SoundCues, EachDecodesWithASensibleLengthAndLevel) {
             for (std::size_t i = x.size() - last; i < x.size(); ++i) tail += x[i] * x[i];
             EXPECT_LT(std::sqrt(tail / last), 0.01) << "still sounding when it ends";
         }
+    }
+}
+
+// Every generated sound, the listed cues and any added since, shares one loudness: no cue jumps
+// out or gets lost under the others (the clap of the high five as loud as the drill).
+TEST(SoundCues, EveryGeneratedSoundSharesOneLoudness) {
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(TILLOMED_SOUND_DIR))
+        if (e.path().extension() == ".wav") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), std::size(kCues));
+    for (const auto& f : files) {
+        Wav w;
+        std::string why;
+        ASSERT_TRUE(decode(f, w, why)) << f << ": " << why;
+        const std::string name = f.stem().string();
+        bool loop = name.ends_with("_music");
+        for (const Cue& c : kCues)
+            if (name == c.name) loop = c.kind != kOnce;
+        EXPECT_NEAR(sfx::loudness(w.samples, loop), sfx::kLoudness, 2.0) << name;
     }
 }
 

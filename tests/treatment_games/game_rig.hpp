@@ -64,7 +64,8 @@ struct GameRig : toolstest::ToolRig {
         e.playOnAwake = false;
         e.looping = false;
         e.duration = 30;
-        eng::SceneData data(TILLOMED_ASSET_DIR);
+        // Copies keep a pointer to the data they came from, so it outlives every world.
+        static eng::SceneData data(TILLOMED_ASSET_DIR);
         std::string err;
         auto tmpl = data.LoadTemplate("templates/" + file, err);
         EXPECT_TRUE(tmpl) << err;

@@ -31,17 +31,17 @@ struct MouthRig : TapGameRig {
         }
         return nullptr;
     }
-    // Waits for a bacterium up in the mouth and taps it; false if none came.
-    bool SquashOne() {
+    // Waits for a bacterium up in the mouth and taps it: the one squashed, or null.
+    eng::Ref<Object> SquashOne() {
         for (int i = 0; i < 300; ++i) {
             if (Object* b = Jumping()) {
                 const float before = points();
                 TapOn(*TapPart(*b));
-                return points() == before + 1;
+                return points() == before + 1 ? eng::Ref<Object>(b) : eng::Ref<Object>();
             }
             Step();
         }
-        return false;
+        return {};
     }
 };
 
@@ -63,8 +63,8 @@ TEST(MouthBacteria, NoBacteriumForTheFirstSecondThenOneAtOnce) {
 TEST(MouthBacteria, ASquashCountsOnceWhereTheBacteriumWasHit) {
     MouthRig rig;
     rig.Start();
-    ASSERT_TRUE(rig.SquashOne());
-    Object* b = rig.root().child(0);
+    eng::Ref<Object> b = rig.SquashOne();
+    ASSERT_TRUE(b);
     Object* tap = MouthRig::TapPart(*b);
     EXPECT_EQ(MouthRig::BodyAnim(*b).CurrentState(), "MouthBacteriaSquashed");
     EXPECT_EQ(MouthRig::BodyAnim(*b).speed, 1.0f);
@@ -75,8 +75,7 @@ TEST(MouthBacteria, ASquashCountsOnceWhereTheBacteriumWasHit) {
     rig.TapOn(*tap);
     EXPECT_EQ(rig.points(), 1.0f) << "tapping a squashed bacterium again scores nothing";
     rig.Seconds(1);
-    EXPECT_TRUE(b->destroyed() || rig.root().childCount() == 0 || rig.root().child(0) != b)
-        << "the squash animation removes it";
+    EXPECT_FALSE(b) << "the squash animation removes it";
 }
 
 TEST(MouthBacteria, TheCreationAreaWorksWithItsCornersEitherWayRound) {

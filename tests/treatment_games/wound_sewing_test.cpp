@@ -41,7 +41,8 @@ struct SewingRig : toolstest::ToolRig {
         Object& canvas = world.Create("Canvas");
         canvas.Add<eng::Canvas>();
         world.LayoutCanvases();
-        eng::SceneData data(TILLOMED_ASSET_DIR);
+        // Copies keep a pointer to the data they came from, so it outlives every world.
+        static eng::SceneData data(TILLOMED_ASSET_DIR);
         std::string err;
         auto tmpl = data.LoadTemplate("templates/treatment_games/wound_sewing.json", err);
         EXPECT_TRUE(tmpl) << err;

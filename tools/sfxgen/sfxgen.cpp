@@ -19,7 +19,9 @@
 //   "loop": false,         // true: needs a length; tails past the end wrap to the
 //                          //   start, so the file loops without a seam
 //   "volume": 1.0,         // master gain before normalising
-//   "normalize": true,     // scale so the loudest sample is exactly "peak"
+//   "normalize": true,     // bring the sound to "loudness" (the gain found with the limiter on)
+//   "loudness": -18,       // dB, K-weighted over the loudest 400 ms (BS.1770 momentary);
+//                          //   every sound of the game shares the default
 //   "peak": 0.9,           // ceiling (0..1]; a limiter holds anything louder down
 //   "seed": 1,             // base seed for every noise voice
 //   "layers": [ LAYER... ],

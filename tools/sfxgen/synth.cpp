@@ -367,7 +367,7 @@ void track(const json& v, const std::string& path, double default_tempo, std::ui
 
 Recipe recipe_from_json(const json& j) {
     object(j, "", {"description", "tempo", "length", "length_beats", "loop", "volume", "normalize",
-                   "peak", "seed", "layers", "tracks"});
+                   "loudness", "peak", "seed", "layers", "tracks"});
     if (const json* d = find(j, "description"); d && !d->is_string())
         fail("description", "expected a string");
 
@@ -389,6 +389,7 @@ Recipe recipe_from_json(const json& j) {
         fail("loop", "a loop needs an exact length (length or length_beats)");
     r.volume = opt_number(j, "volume", "", r.volume, {0.0, 10.0});
     r.normalize = opt_bool(j, "normalize", "", r.normalize);
+    r.loudness = opt_number(j, "loudness", "", r.loudness, {-60.0, 0.0});
     r.peak = opt_number(j, "peak", "", r.peak, {0.0, 1.0, true});
 
     if (const json* ls = find(j, "layers")) {
@@ -689,17 +690,74 @@ std::vector<double> render(const Recipe& recipe) {
     std::vector<double> mix(output_samples(recipe), 0.0);
     for (const Layer& l : recipe.layers) render_layer(l, mix, recipe.loop);
 
-    double loudest = 0.0;
-    for (double& s : mix) {
-        s *= recipe.volume;
-        loudest = std::max(loudest, std::abs(s));
+    for (double& s : mix) s *= recipe.volume;
+    if (!recipe.normalize) {
+        limit(mix, recipe.peak, recipe.loop);
+        return mix;
     }
-    if (recipe.normalize && loudest > 0.0) {
-        const double gain = recipe.peak / loudest;
-        for (double& s : mix) s *= gain;
+    // The limiter takes the tops off a sound pushed against the ceiling, which lowers its loudness
+    // again, so the gain is found in a few rounds of scale, limit and measure.
+    const double start = loudness(mix, recipe.loop);
+    if (!std::isfinite(start)) return mix;  // silence stays silence
+    double gain = std::pow(10.0, (recipe.loudness - start) / 20.0);
+    std::vector<double> out;
+    for (int round = 0; round < 8; ++round) {
+        out = mix;
+        for (double& s : out) s *= gain;
+        limit(out, recipe.peak, recipe.loop);
+        const double miss = recipe.loudness - loudness(out, recipe.loop);
+        if (std::abs(miss) < 0.05) break;
+        gain *= std::pow(10.0, miss / 20.0);
     }
-    limit(mix, recipe.peak, recipe.loop);
-    return mix;
+    return out;
+}
+
+double loudness(const std::vector<double>& x, bool loop, int sample_rate) {
+    if (x.empty()) return -HUGE_VAL;
+    // The two K-weighting biquads, designed for this rate from the standard's analogue prototype.
+    struct Biquad {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double run(double in) {
+            const double out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            return out;
+        }
+    };
+    const double fs = sample_rate;
+    Biquad shelf{}, cut{};
+    {
+        const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
+        const double k = std::tan(std::numbers::pi * f0 / fs), vh = std::pow(10.0, gain_db / 20.0),
+                     vb = std::pow(vh, 0.4996667741545416), a0 = 1.0 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double k = std::tan(std::numbers::pi * f0 / fs), a0 = 1.0 + k / q + k * k;
+        cut = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    const std::size_t n = x.size();
+    std::vector<double> sq(n);
+    // A loop's filters start warm: one pass round first, so the seam is measured like the rest.
+    if (loop)
+        for (double s : x) cut.run(shelf.run(s));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = cut.run(shelf.run(x[i]));
+        sq[i] = k * k;
+    }
+    const std::size_t w = std::min(n, static_cast<std::size_t>(0.4 * fs));
+    double sum = 0.0, best = 0.0;
+    for (std::size_t i = 0; i < w; ++i) sum += sq[i];
+    best = sum;
+    const std::size_t last = loop ? n : n - w;
+    for (std::size_t i = 0; i < last; ++i) {  // the window [i + 1, i + w]
+        sum += sq[(i + w) % n] - sq[i];
+        best = std::max(best, sum);
+    }
+    if (!(best > 0.0)) return -HUGE_VAL;
+    return -0.691 + 10.0 * std::log10(best / static_cast<double>(w));
 }
 
 std::vector<std::int16_t> to_pcm16(const std::vector<double>& samples) {

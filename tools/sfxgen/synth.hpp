@@ -91,13 +91,18 @@ struct Layer {
     std::size_t sample_count() const;  // gate + release
 };
 
+// Every sound of the game is brought to this loudness (see loudness()), so no cue jumps out or
+// gets lost under the others; the music sits lower through its sources' volume in the scenes.
+inline constexpr double kLoudness = -18.0;
+
 // A whole sound after parsing. Melody tracks are already expanded to layers.
 struct Recipe {
     std::vector<Layer> layers;
     double length = 0.0;  // seconds; 0 = until the last layer has rung out
     bool loop = false;    // tails past `length` wrap to the start
     double volume = 1.0;
-    bool normalize = true;
+    bool normalize = true;      // bring the sound to `loudness`
+    double loudness = kLoudness;
     double peak = 0.9;  // loudest allowed sample, 0..1
 };
 
@@ -105,6 +110,12 @@ double note_to_hz(std::string_view name);  // "A4" -> 440; throws std::invalid_a
 
 Recipe parse_recipe(std::string_view json_text, const std::string& source_name);
 Recipe load_recipe(const std::filesystem::path& path);
+
+// Loudness in dB of full scale as the ear weighs it: the mean square of the K-weighted signal
+// (ITU-R BS.1770: a shelf lifting the highs, a cut below 40 Hz) over its loudest 400 ms, or over
+// the whole sound when it is shorter; -0.691 dB puts a 997 Hz sine at full scale at -3.01. A loop
+// is measured round its seam.
+double loudness(const std::vector<double>& samples, bool loop = false, int sample_rate = kSampleRate);
 
 std::size_t output_samples(const Recipe& recipe);
 std::vector<double> render(const Recipe& recipe);  // samples within [-peak, peak]
