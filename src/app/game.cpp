@@ -96,6 +96,7 @@ bool Game::Launch() {
                               : (options_.headless || !options_.script.empty()) ? 1ull
                                                                                 : std::random_device{}();
     world_->random().Seed(seed + (launches_ - 1));
+    world_->effectsRandom().Seed((seed + (launches_ - 1)) ^ 0x5eedULL);
     world_->SetSceneSource(sceneData_.get());
     std::vector<eng::SceneEntry> list;
     std::string err;

@@ -19,6 +19,7 @@
 #include "treatment_games/mouth_bacteria_game.hpp"
 #include "treatment_games/teeth.hpp"
 #include "treatment_games/wound_sewing.hpp"
+#include "ward/cheer.hpp"
 #include "ward/ward_types.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio_source.hpp"
@@ -60,6 +61,7 @@ void RegisterAllTypes() {
     games::RegisterEarBacteriaTypes();
     games::RegisterMouthBacteriaTypes();
     games::RegisterCraneGameTypes();
+    ward::RegisterCheerTypes();
 }
 
 }  // namespace app

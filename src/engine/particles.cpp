@@ -34,7 +34,7 @@ void ParticleEmitter::Emit(int count) {
     if (count <= 0 || !(lifetime > 0)) return;
     int room = std::clamp(maxParticles, 0, kParticleLimit) - int(particles_.size());
     count = std::min(count, room);
-    Random& rnd = world().random();
+    Random& rnd = world().effectsRandom();
     for (int i = 0; i < count; ++i) {
         Particle p;
         float angle = direction + rnd.Range(-spread * 0.5f, spread * 0.5f);

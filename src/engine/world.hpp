@@ -116,6 +116,9 @@ public:
     plat::Device* device() const { return services_.device; }
     Input& input() { return input_; }
     Random& random() { return random_; }
+    // A second seeded stream for looks alone (particles): what an effect draws never shifts what
+    // the game draws, so adding a sparkle changes no mission or game.
+    Random& effectsRandom() { return effectsRandom_; }
 
     // --- per-world state
     // One value of each type T, owned by this world and made (value-initialised) on first use.
@@ -313,6 +316,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> slots_;
     Input input_;
     Random random_;
+    Random effectsRandom_{0x5eed};
     SequenceClock clock_;
     float frameDelta_ = 1.0f / 60.0f;
     double physicsAccum_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/log.hpp"
 #include "sound/sound_manager.hpp"
 #include "tools/ward_link.hpp"
+#include "ward/cheer.hpp"
 #include "ward/patient.hpp"
 #include "ward/tools_link.hpp"
 
@@ -124,6 +125,7 @@ eng::Sequence LevelManager::VisitStart() {
     if (highFiveHand) highFiveHand->SetActive(false);
     patient->SetParent(doctorMenuPatientHolder.get());
     patient->SetAnchoredPosition({0, 0});
+    if (auto* cheer = patient->Get<PatientCheer>()) cheer->Hurt();
     if (p->injuryImage)
         if (eng::Object* bubble = p->injuryImage->parent()) bubble->SetActive(false);
     if (!missionItems.empty()) StartAppropriateItemGame(missionItems[0].get());
@@ -246,6 +248,10 @@ eng::Sequence LevelManager::FinishedUsingItemCoroutine() {
         if (row && row->closesMouth)
             if (Patient* p = CurrentPatient()) p->PlayMouth("MouthClosed");
     }
+    if (Patient* p = CurrentPatient())
+        if (auto* cheer = p->object().Get<PatientCheer>())
+            cheer->ItemDone(item ? item->name() : std::string(), size_t(currentMissionItemIndex) + 1 >= missionItems.size(),
+                            !(row && row->screen));
     TurnOffAdditionalItems(item.get());
     if (item && !(row && row->staysOnPatient)) item->SetActive(false);
     if (size_t(currentMissionItemIndex) + 1 < missionItems.size()) {

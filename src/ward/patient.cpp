@@ -7,6 +7,7 @@
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "ward/cheer.hpp"
 #include "ward/level_manager.hpp"
 
 namespace ward {
@@ -44,7 +45,10 @@ void Patient::SetParentButton(bool on) {
     if (eng::Button* b = ButtonOn(object().parent())) b->SetInteractable(on);
 }
 
-void Patient::CharacterHappy() { PlayMouth("MouthOpen"); }
+void Patient::CharacterHappy() {
+    PlayMouth("MouthOpen");
+    if (auto* cheer = object().Get<PatientCheer>()) cheer->Cheer();
+}
 void Patient::CharacterUnhappy() { PlayMouth("MouthClosed"); }
 void Patient::CharacterFinishedLeave() { StartSequence("WalkOut", WalkOut()); }
 void Patient::CharacterComingToOrdination() { StartSequence("WalkIn", WalkIn()); }
