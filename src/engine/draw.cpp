@@ -283,6 +283,7 @@ bool UnderCanvas(const Object& o) {
 
 void Builder::Run() {
     out_.commands.clear();
+    out_.scene = world_.sceneLoads();
     out_.width = world_.screenWidth();
     out_.height = world_.screenHeight();
     if (Camera* cam = world_.mainCamera()) out_.clearColor = cam->background;

@@ -989,6 +989,7 @@ void World::SwitchScene(const SceneEntry& entry) {
     asyncLoads_.clear();
     pointer_ = PointerState{};
     current_ = entry;
+    ++sceneLoads_;
     if (source_) {
         BeginBuild();
         bool ok = source_->Build(*this, entry, err);

@@ -209,6 +209,8 @@ public:
     const std::vector<SceneEntry>& sceneList() const { return sceneList_; }
     const SceneEntry* FindScene(std::string_view nameOrNumber) const;
     int currentSceneNumber() const { return current_.number; }
+    // How many scenes have been loaded into this world (the current one counts).
+    unsigned long long sceneLoads() const { return sceneLoads_; }
     // Whether the last scene built had errors (it runs with what could be built).
     bool lastLoadFailed() const { return lastLoadFailed_; }
     const std::string& currentSceneName() const { return current_.name; }
@@ -385,6 +387,7 @@ private:
     std::optional<SceneEntry> pendingScene_;
     bool switching_ = false;
     bool lastLoadFailed_ = false;
+    unsigned long long sceneLoads_ = 0;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
 };
 

@@ -48,6 +48,8 @@ struct DrawCommand {
 struct DrawList {
     Color clearColor{0.55f, 0.80f, 0.95f, 1};
     int width = 0, height = 0;  // screen pixels
+    // Which scene load the frame shows; when it changes, what the scenes before drew can go.
+    unsigned long long scene = 0;
     std::vector<DrawCommand> commands;
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
+#include "platform/png.hpp"
 
 
 namespace plat {
@@ -29,8 +30,9 @@ struct RectQuad {
 namespace {
 
 constexpr const char* kFontFiles[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
-constexpr size_t kMaxFonts = 32;
 constexpr long long kShrinkAfterFrames = 90;
+// A sprite drawn at one size for this many frames in a row is rasterised at that size again.
+constexpr int kSettleFrames = 30;
 constexpr size_t kMaxTextFailuresKept = 64;
 
 bool SafeAssetName(const std::string& name) {
@@ -182,6 +184,60 @@ bool AsRectQuad(const std::vector<DrawVertex>& v, RectQuad& q) {
     return std::isfinite(q.u0) && std::isfinite(q.u1) && std::isfinite(q.v0) && std::isfinite(q.v1);
 }
 
+// Whether no pixel of the surface lets anything behind it show through, and the smallest
+// rectangle holding every pixel that is not fully transparent (empty if there is none).
+bool Coverage(SDL_Surface* s, SDL_Rect& content) {
+    content = {0, 0, s->w, s->h};
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return false;
+    const Uint32 mask = s->format->Amask;
+    bool opaque = true;
+    int x0 = s->w, x1 = -1, y0 = s->h, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        int first = -1, last = -1;
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 a = row[x] & mask;
+            if (a != mask) opaque = false;
+            if (a) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    content = x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return opaque;
+}
+
+// Bounds of the command in list pixels, and whether any of it can fall on a w x h screen.
+bool OnScreen(const DrawCommand& c, int w, int h) {
+    float x0, y0, x1, y1;
+    if (c.kind == DrawCommand::Kind::Text) {
+        x0 = c.text.box.x, y0 = c.text.box.y, x1 = x0 + c.text.box.w, y1 = y0 + c.text.box.h;
+    } else {
+        const auto& v = c.tris.vertices;
+        if (v.empty()) return false;
+        x0 = x1 = v[0].pos.x;
+        y0 = y1 = v[0].pos.y;
+        for (const auto& p : v) {
+            x0 = std::min(x0, p.pos.x), x1 = std::max(x1, p.pos.x);
+            y0 = std::min(y0, p.pos.y), y1 = std::max(y1, p.pos.y);
+        }
+    }
+    if (c.clip) {
+        x0 = std::max(x0, c.clip->x), y0 = std::max(y0, c.clip->y);
+        x1 = std::min(x1, c.clip->x + c.clip->w), y1 = std::min(y1, c.clip->y + c.clip->h);
+    }
+    // Text may draw a little outside its box; NaN bounds are left to the drawing code.
+    const float m = c.kind == DrawCommand::Kind::Text ? float(std::max(w, h)) : 1.0f;
+    return !(x1 < -m || y1 < -m || x0 > float(w) + m || y0 > float(h) + m);
+}
+
 }  // namespace
 
 std::string FindSpriteFile(const std::string& assetDir, const std::string& name) {
@@ -241,8 +297,10 @@ void SdlRenderer::Setup() {
 
 SdlRenderer::~SdlRenderer() {
     ClearCaches();
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
+    for (TTF_Font*& f : faces_) {
+        if (f) TTF_CloseFont(f);
+        f = nullptr;
+    }
     if (ownsRenderer_ && sdl_) SDL_DestroyRenderer(sdl_);
     if (surface_) SDL_FreeSurface(surface_);
     if (ttfReady_) TTF_Quit();
@@ -360,6 +418,8 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     }
     SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surf);
     int w = surf->w, h = surf->h;
+    SDL_Rect content;
+    const bool opaque = Coverage(surf, content);
     SDL_FreeSurface(surf);
     if (!t) {
         log_.Error("sprite \"" + name + "\": cannot make a texture: " + SDL_GetError() + "; drawing a placeholder");
@@ -373,6 +433,8 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     s.texture = t;
     s.w = w;
     s.h = h;
+    s.opaque = opaque;
+    s.content = content;
     s.lastLargeUse = frame_;
     spriteBytes_ += size_t(w) * size_t(h) * 4;
     ++stats_.rasterisations;
@@ -405,7 +467,10 @@ void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
     EvictSprites(nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH) {
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque,
+                                        SDL_Rect& content) {
+    opaque = false;
+    content = {0, 0, 0, 0};
     auto [it, inserted] = sprites_.try_emplace(name);
     Sprite& s = it->second;
     if (inserted) {
@@ -446,6 +511,8 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
             s.failed = true;
             return Placeholder();
         }
+        opaque = s.opaque;
+        content = s.content;
         return s.texture;
     }
 
@@ -461,65 +528,93 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
     }
     need = std::min(need, 65536.0f);
     // Larger than the screen shows nothing more, and would only cost memory.
-    int cap = std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4));
-    int step = std::min(RasterStep(int(std::ceil(need))), cap);
-    int have = wide ? s.w : s.h;
-    bool rasterise = !s.texture || step > have;
-    if (!rasterise) {
-        if (step * 2 <= have) {
-            // Shown much smaller than rasterised: give the memory back once it has stayed small.
-            rasterise = frame_ - s.lastLargeUse > kShrinkAfterFrames;
-        } else {
-            s.lastLargeUse = frame_;
-        }
+    const int cap = std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4));
+    const int exact = std::clamp(int(std::ceil(need - 0.01f)), 1, cap);
+    const int have = wide ? s.w : s.h;
+    s.sameNeedFrames = exact == s.lastNeed ? s.sameNeedFrames + 1 : 0;
+    s.lastNeed = exact;
+    int target = 0;  // the size to rasterise at now, if any
+    if (!s.texture) {
+        target = exact;
+    } else if (exact > have) {
+        // Growing: some headroom, so the rest of the growth (a pulse) keeps this texture.
+        target = std::min(RasterStep(int(std::ceil(need * 1.125f))), cap);
+    } else if (exact * 2 <= have) {
+        // Shown much smaller than rasterised: give the memory back once it has stayed small.
+        if (frame_ - s.lastLargeUse > kShrinkAfterFrames) target = exact;
+    } else {
+        s.lastLargeUse = frame_;
+        // Settled at a size of its own: rasterised at it, to be copied pixel for pixel.
+        if (exact != have && s.sameNeedFrames >= kSettleFrames) target = exact;
     }
-    // Rasterise with some headroom, so a sprite that grows a little (a pulse) keeps its texture.
-    int target = std::min(RasterStep(int(std::ceil(need * 1.125f))), cap);
-    if (rasterise && !RasteriseSprite(s, name, wide ? target : 0, wide ? 0 : target)) {
+    if (target && !RasteriseSprite(s, name, wide ? target : 0, wide ? 0 : target)) {
         if (!s.texture) {
             s.failed = true;
             return Placeholder();
         }
     }
+    opaque = s.opaque;
+    content = s.content;
     return s.texture;
+}
+
+void SdlRenderer::ReleaseLeftBehind() {
+    // Called after the first frame of a new scene: what it did not draw belonged to the scenes
+    // before it.
+    for (auto& [name, sp] : sprites_)
+        if (sp.texture && sp.lastUse < frame_) DropTexture(sp);
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->lastUse < frame_) {
+            if (it->texture) SDL_DestroyTexture(it->texture);
+            textBytes_ -= std::min(textBytes_, size_t(it->w) * size_t(it->h) * 4);
+            textIndex_.erase(it->key);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---- text
 
 TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
-    auto key = std::make_pair(pixels, bold);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
     if (!ttfReady_) return nullptr;
     int w = bold ? 1 : 0;
-    if (fontData_[w].empty() && !fontMissing_[w]) {
-        std::string tried;
-        for (const std::string& dir : {paths_.assetDir + "/fonts", paths_.fontDir}) {
-            std::string p = dir + "/" + kFontFiles[w];
-            tried += (tried.empty() ? "" : ", ") + p;
-            if (ReadFile(p, fontData_[w]) && !fontData_[w].empty()) break;
-        }
+    if (!faces_[w]) {
+        if (fontMissing_[w]) return nullptr;
         if (fontData_[w].empty()) {
-            fontMissing_[w] = true;
-            log_.Error(std::string("text: font ") + kFontFiles[w] + " not found (tried " + tried + "); text is not drawn");
+            std::string tried;
+            for (const std::string& dir : {paths_.assetDir + "/fonts", paths_.fontDir}) {
+                std::string p = dir + "/" + kFontFiles[w];
+                tried += (tried.empty() ? "" : ", ") + p;
+                if (ReadFile(p, fontData_[w]) && !fontData_[w].empty()) break;
+            }
+            if (fontData_[w].empty()) {
+                fontMissing_[w] = true;
+                log_.Error(std::string("text: font ") + kFontFiles[w] + " not found (tried " + tried +
+                           "); text is not drawn");
+                return nullptr;
+            }
         }
+        SDL_RWops* rw = SDL_RWFromConstMem(fontData_[w].data(), int(fontData_[w].size()));
+        faces_[w] = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
+        if (!faces_[w]) {
+            log_.Error(std::string("text: cannot open ") + kFontFiles[w] + ": " + TTF_GetError() + "; text is not drawn");
+            fontMissing_[w] = true;
+            return nullptr;
+        }
+        faceSize_[w] = pixels;
     }
-    if (fontMissing_[w]) return nullptr;
-    if (fonts_.size() >= kMaxFonts) {
-        // Sizes come and go with animations; keep a bounded set, dropping an arbitrary other size.
-        auto victim = fonts_.begin();
-        TTF_CloseFont(victim->second);
-        fonts_.erase(victim);
+    // One face per weight: a size of its own per label would keep a face, and its glyphs, for each.
+    if (faceSize_[w] != pixels) {
+        if (TTF_SetFontSize(faces_[w], pixels) != 0) {
+            log_.Error(std::string("text: cannot set ") + kFontFiles[w] + " to " + std::to_string(pixels) +
+                       " pixels: " + TTF_GetError());
+            return nullptr;
+        }
+        faceSize_[w] = pixels;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(fontData_[w].data(), int(fontData_[w].size()));
-    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
-    if (!f) {
-        log_.Error(std::string("text: cannot open ") + kFontFiles[w] + ": " + TTF_GetError() + "; text is not drawn");
-        fontMissing_[w] = true;
-        return nullptr;
-    }
-    fonts_.emplace(key, f);
-    return f;
+    return faces_[w];
 }
 
 void SdlRenderer::EvictText() {
@@ -552,6 +647,7 @@ const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const DrawText& t) {
     auto found = textIndex_.find(key);
     if (found != textIndex_.end()) {
         texts_.splice(texts_.begin(), texts_, found->second);
+        texts_.front().lastUse = frame_;
         return &texts_.front();
     }
     TTF_Font* font = Font(pixels, t.bold);
@@ -561,6 +657,7 @@ const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const DrawText& t) {
                                                 : TTF_WRAPPED_ALIGN_LEFT);
     TextEntry e;
     e.key = key;
+    e.lastUse = frame_;
     SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, t.text.c_str(), SDL_Color{rgb.r, rgb.g, rgb.b, 255}, Uint32(wrap));
     ++stats_.textRenders;
     if (!surf) {
@@ -623,7 +720,7 @@ void SdlRenderer::FlushTriangles() {
     batchTexture_ = nullptr;
 }
 
-void SdlRenderer::DrawRectQuad(SDL_Texture* tex, const RectQuad& q) {
+void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q) {
     SDL_Color c = ToSdl(q.color);
     if (c.a == 0) return;
     if (!tex) {
@@ -643,12 +740,32 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, const RectQuad& q) {
     src.h = int(std::lround(vb * float(th))) - src.y;
     if (src.w <= 0 || src.h <= 0) return;
     int flip = (q.u0 > q.u1 ? SDL_FLIP_HORIZONTAL : 0) | (q.v0 > q.v1 ? SDL_FLIP_VERTICAL : 0);
+    SDL_FRect dst = q.dst;
+    // Only the part of the picture that is not fully transparent is copied: art drawn on a
+    // canvas of its own (a patient's nose on the whole body's frame) is mostly empty.
+    SDL_Rect cut;
+    if (content.w > 0 && SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
+    if (content.w > 0 && (cut.w != src.w || cut.h != src.h)) {
+        const float sx = dst.w / float(src.w), sy = dst.h / float(src.h);
+        // Offsets from the left and top of the source; a flipped copy puts them at the other side.
+        const float left = float(cut.x - src.x), right = float(src.x + src.w - cut.x - cut.w);
+        const float top = float(cut.y - src.y), bottom = float(src.y + src.h - cut.y - cut.h);
+        dst.x += ((flip & SDL_FLIP_HORIZONTAL) ? right : left) * sx;
+        dst.y += ((flip & SDL_FLIP_VERTICAL) ? bottom : top) * sy;
+        dst.w = float(cut.w) * sx;
+        dst.h = float(cut.h) * sy;
+        src = cut;
+    }
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
+    // Blending an opaque picture changes nothing but costs the software renderer most of its time.
+    const bool plain = opaque && c.a == 255;
+    if (plain) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     if (flip)
-        SDL_RenderCopyExF(sdl_, tex, &src, &q.dst, 0, nullptr, SDL_RendererFlip(flip));
+        SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
     else
-        SDL_RenderCopyF(sdl_, tex, &src, &q.dst);
+        SDL_RenderCopyF(sdl_, tex, &src, &dst);
+    if (plain) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     // Geometry takes its colour from the vertices; leave the texture unmodulated for it.
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
@@ -685,8 +802,11 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
+    const int lw = list.width > 0 ? list.width : ow, lh = list.height > 0 ? list.height : oh;
     for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
+        // Off the screen (a pop-up parked above it): not even rasterised.
+        if (!OnScreen(c, lw, lh)) continue;
         if (c.kind == DrawCommand::Kind::Text) {
             SetClip(c);
             FlushTriangles();
@@ -695,12 +815,16 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         }
         const auto& v = c.tris.vertices;
         if (v.size() < 3) continue;
-        SDL_Texture* tex = c.tris.sprite.empty() ? nullptr : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH);
+        bool opaque = false;
+        SDL_Rect content{};
+        SDL_Texture* tex = c.tris.sprite.empty()
+                               ? nullptr
+                               : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, opaque, content);
         SetClip(c);
         RectQuad q;
         if (AsRectQuad(v, q)) {
             FlushTriangles();
-            DrawRectQuad(tex, q);
+            DrawRectQuad(tex, opaque, content, q);
             continue;
         }
         if (tex != batchTexture_) {
@@ -719,6 +843,10 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     }
     FlushTriangles();
     drewFrame_ = true;
+    if (list.scene != scene_) {
+        if (scene_ != 0) ReleaseLeftBehind();
+        scene_ = list.scene;
+    }
 }
 
 void SdlRenderer::Draw(const DrawList& list) {
@@ -771,8 +899,9 @@ bool SdlRenderer::Screenshot(const std::string& path) {
         log_.Error("screenshot " + path + ": no frame has been drawn");
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log_.Error("screenshot " + path + ": " + IMG_GetError());
+    std::string err;
+    bool ok = WritePng(s, path, err);
+    if (!ok) log_.Error("screenshot " + path + ": " + err);
     if (s != surface_) SDL_FreeSurface(s);
     return ok;
 }

@@ -3,13 +3,17 @@
 // RGBA surface), so screenshots of a scripted play show what the window would show.
 //
 // Sprites are files under <asset dir>/sprites/<name>.svg (or .png). Vector sprites are rasterised
-// at the size they are drawn, rounded up to a size step so small changes (a pulsing button) reuse
-// the texture; a sprite that must be shown much larger is rasterised again, and one shown much
-// smaller for a while is rasterised down. A sprite that cannot be read is logged once by name and
-// drawn as a magenta and white checker. Sprite textures are held within a memory bound (least
-// recently drawn out first) and never rasterised much beyond the screen's size.
+// at the size they are drawn, so most are copied pixel for pixel; one that grows is rasterised
+// again with some headroom (rounded up to a size step), so a pulsing button keeps its texture, and
+// is rasterised at its size again once that has held for a moment. One shown much smaller for a
+// while is rasterised down. Sprites with no transparent pixel are drawn without blending. A
+// sprite that cannot be read is logged once by name and drawn as a magenta and white checker.
+// Sprite textures are held within a memory bound (least recently drawn out first), never
+// rasterised much beyond the screen's size, and those the first frame of a new scene does not draw
+// are let go: the cache holds about one scene.
 //
-// Text uses Andika (Regular and Bold). Rendered lines are cached, least recently used first out,
+// Text uses Andika (Regular and Bold), one face per weight whose size is set for each line
+// rendered. Rendered lines are cached, least recently used first out,
 // by text, pixel size, colour, wrap width, weight and horizontal alignment. Alpha is not part of
 // the key: it is applied at draw time, so a label fading in or out does not render its text again.
 // (The colour is baked in rather than tinted because tinting forces SDL's software renderer onto
@@ -100,8 +104,12 @@ private:
         std::string svgData;         // kept so a new size needs no disk read
         float naturalW = 0, naturalH = 0;
         int w = 0, h = 0;            // texture size now
+        bool opaque = false;         // no pixel of the texture is transparent
+        SDL_Rect content{};          // the texture's pixels that are not fully transparent
         long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
         long long lastUse = 0;       // frame the sprite was last drawn
+        int lastNeed = 0;            // pixels needed along the longer side, last frame
+        int sameNeedFrames = 0;      // frames in a row it has been needed at that size
     };
     struct TextKey {
         std::string text;
@@ -119,12 +127,13 @@ private:
         TextKey key;
         SDL_Texture* texture = nullptr;  // null: nothing to draw (empty or failed)
         int w = 0, h = 0;
+        long long lastUse = 0;  // frame it was last drawn
     };
     using TextList = std::list<TextEntry>;
 
     SdlRenderer(Log& log, RendererPaths paths);
     void Setup();
-    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH);
+    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque, SDL_Rect& content);
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
@@ -133,7 +142,8 @@ private:
     const TextEntry* TextTexture(const DrawText& t);
     void DrawTextCommand(const DrawText& t);
     void FlushTriangles();
-    void DrawRectQuad(SDL_Texture* tex, const RectQuad& q);
+    void DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q);
+    void ReleaseLeftBehind();
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);
     void EvictText();
@@ -151,11 +161,12 @@ private:
     DrawList list_;  // the last frame, for screenshots of a window
     bool drewFrame_ = false;
     long long frame_ = 0;
+    unsigned long long scene_ = 0;  // the scene of the last list drawn
 
     std::unordered_map<std::string, Sprite> sprites_;
     SDL_Texture* placeholder_ = nullptr;
     size_t spriteBytes_ = 0;
-    size_t spriteByteLimit_ = 64u << 20;
+    size_t spriteByteLimit_ = 32u << 20;  // a scene at a large window size, with room to spare
 
     // Batching of consecutive triangle commands with the same texture and clip.
     std::vector<SDL_Vertex> batch_;
@@ -166,7 +177,8 @@ private:
 
     std::string fontData_[2];  // regular, bold; font files are read once
     bool fontMissing_[2] = {false, false};
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    TTF_Font* faces_[2] = {nullptr, nullptr};  // regular, bold
+    int faceSize_[2] = {0, 0};                 // the pixel size each face is set to now
     TextList texts_;
     std::unordered_map<TextKey, TextList::iterator, TextKeyHash> textIndex_;
     size_t textBytes_ = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/draw.hpp"
@@ -142,7 +144,7 @@ TEST_F(RendererTest, UnreadableSpriteIsAPlaceholderAndOneLogLine) {
     }
 }
 
-TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
+TEST_F(RendererTest, VectorSpritesRasteriseAtTheSizeTheyAreDrawn) {
     auto draw = [&](const std::string& sprite, float w, float h) {
         DrawList l = list;
         Quad(l, sprite, 0, 0, w, h);
@@ -156,17 +158,22 @@ TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
     list.width = 540;
     list.height = 960;
     draw("quadrants", 40, 40);
-    SDL_Point first = r->SpriteRasterSize("quadrants");
-    EXPECT_GE(first.x, 40);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 40);  // pixel for pixel
     int before = r->stats().rasterisations;
-    draw("quadrants", 42, 42);  // a small change: same texture
-    EXPECT_EQ(r->stats().rasterisations, before);
+    // Growing: once more, with headroom, which the rest of a small growth fits in.
+    draw("quadrants", 42, 42);
+    EXPECT_GE(r->SpriteRasterSize("quadrants").x, 46);
+    draw("quadrants", 45, 45);
+    EXPECT_EQ(r->stats().rasterisations, before + 1);
+    // Held at one size for a moment, it is rasterised at that size.
+    for (int i = 0; i < 40; ++i) draw("quadrants", 45, 45);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 45);
+    EXPECT_EQ(r->stats().rasterisations, before + 2);
     draw("quadrants", 200, 200);  // much larger: rasterised again, big enough
     EXPECT_GE(r->SpriteRasterSize("quadrants").x, 200);
-    EXPECT_EQ(r->stats().rasterisations, before + 1);
     // Shown small for a while, it is rasterised down again.
     for (int i = 0; i < 100; ++i) draw("quadrants", 40, 40);
-    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, first.x);
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 40);
 
     // A 4:1 bar stretched to a square needs four times the width to keep its height sharp.
     draw("wide_bar", 100, 100);
@@ -178,6 +185,61 @@ TEST_F(RendererTest, VectorSpritesRasteriseInSizeStepsCoveringBothAxes) {
     EXPECT_EQ(plat::RasterStep(100), 112);
     EXPECT_EQ(plat::RasterStep(128), 128);
     EXPECT_EQ(plat::RasterStep(129), 160);
+}
+
+// Sprites without a transparent pixel are copied without blending: they must still cover what
+// is behind them exactly, fade when faded, and sprites with transparent parts must still show
+// what is behind those.
+TEST_F(RendererTest, OpaqueSpritesCoverExactlyAndStillFade) {
+    Quad(list, "", 0, 0, 120, 120, {1, 1, 1, 1});
+    Quad(list, "quadrants", 0, 0, 60, 60);
+    Quad(list, "quadrants", 60, 0, 60, 60, {1, 1, 1, 0.5f});
+    Quad(list, "paw", 0, 60, 60, 60);
+    r->Draw(list);
+    EXPECT_TRUE(IsRgb(At(10, 10), 255, 0, 0, 0));
+    EXPECT_TRUE(IsRgb(At(50, 50), 255, 255, 0, 0));
+    EXPECT_TRUE(IsRgb(At(70, 10), 255, 128, 128, 3));  // half red over white
+    EXPECT_TRUE(IsRgb(At(2, 62), 255, 255, 255, 0));    // beside the paw: the white behind it
+    EXPECT_TRUE(IsRgb(At(30, 99), 0xe0, 0x7a, 0x5f, 6));
+}
+
+// Only the part of a picture that is not transparent is copied; it must land where the whole
+// picture would have put it, however the picture is flipped or scaled.
+TEST_F(RendererTest, EmptyMarginsAreSkippedWithoutMovingThePicture) {
+    struct Row {
+        const char* name;
+        bool flipX, flipY;
+        float size;
+        int dotX, dotY;  // a pixel inside the dot
+    } rows[] = {
+        {"upright, pixel for pixel", false, false, 64, 12, 12},
+        {"mirrored", true, false, 64, 64 - 12, 12},
+        {"upside down", false, true, 64, 12, 64 - 12},
+        {"both, shown larger", true, true, 112, 112 - 21, 112 - 21},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DrawList l = list;
+        const float w = row.size;
+        float x0 = 0, x1 = w, y0 = 0, y1 = w;
+        if (row.flipX) std::swap(x0, x1);
+        if (row.flipY) std::swap(y0, y1);
+        const Vec2 corners[4] = {{x0, y1}, {x0, y0}, {x1, y0}, {x1, y1}};
+        eng::AddQuad(l, "corner_dot", int(w), int(w), corners, {});
+        r->Draw(l);
+        EXPECT_TRUE(IsRgb(At(row.dotX, row.dotY), 0, 255, 0, 8));
+        // The mirror image of the dot's place stays empty.
+        EXPECT_TRUE(IsRgb(At(int(w) - 1 - row.dotX, int(w) - 1 - row.dotY), 51, 51, 51, 0));
+    }
+}
+
+TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
+    Quad(list, "paw", 0, -300, 120, 120);     // parked above the screen
+    Quad(list, "quadrants", 110, 50, 60, 60);  // partly on it
+    r->Draw(list);
+    EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
+    EXPECT_GT(r->SpriteRasterSize("quadrants").x, 0);
+    EXPECT_TRUE(IsRgb(At(115, 60), 255, 0, 0, 8));
 }
 
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
@@ -195,6 +257,28 @@ TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     draw("quadrants");  // made again, and still drawn right
     EXPECT_TRUE(IsRgb(At(20, 20), 255, 0, 0, 8));
     EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
+}
+
+TEST_F(RendererTest, TexturesOfScenesLeftBehindAreLetGo) {
+    auto scene = [&](unsigned long long n, std::vector<std::string> sprites, const std::string& text) {
+        DrawList l = list;
+        l.scene = n;
+        float x = 0;
+        for (auto& sp : sprites) Quad(l, sp, x += 20, 0, 20, 20);
+        Label(l, text, {0, 60, 120, 40}, 20, eng::TextAlign::UpperLeft);
+        r->Draw(l);
+    };
+    scene(1, {"quadrants", "paw"}, "menu");
+    scene(1, {"quadrants", "paw"}, "menu");
+    EXPECT_EQ(r->stats().texts, 1u);
+    scene(2, {"paw", "wide_bar"}, "ward");
+    EXPECT_EQ(r->SpriteRasterSize("quadrants").x, 0);
+    EXPECT_GT(r->SpriteRasterSize("paw").x, 0);  // drawn in both: kept
+    EXPECT_GT(r->SpriteRasterSize("wide_bar").x, 0);
+    EXPECT_EQ(r->stats().texts, 1u);
+    // Within a scene nothing goes for not being drawn in a frame.
+    scene(2, {"wide_bar"}, "ward");
+    EXPECT_GT(r->SpriteRasterSize("paw").x, 0);
 }
 
 TEST_F(RendererTest, TextIsAlignedColouredAndFadesWithoutRenderingAgain) {
@@ -264,6 +348,8 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     EXPECT_EQ(CountLines(log, "no frame"), 1);
 
     Quad(list, "", 0, 0, 60, 120, {1, 0.5f, 0, 1});
+    Quad(list, "paw", 30, 10, 80, 80);
+    Quad(list, "quadrants", 10, 70, 40, 40, {1, 1, 1, 0.6f});
     r->Draw(list);
     ASSERT_TRUE(r->Screenshot(path));
     SDL_Surface* png = IMG_Load(path.c_str());
@@ -273,11 +359,27 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     ASSERT_NE(rgba, nullptr);
     EXPECT_EQ(rgba->w, 120);
     EXPECT_EQ(rgba->h, 120);
-    auto px = [&](int x, int y) { return static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4; };
-    EXPECT_EQ(px(30, 60)[0], 255);
-    EXPECT_NEAR(px(30, 60)[1], 128, 1);
-    EXPECT_EQ(px(90, 60)[0], 51);
+    // Every pixel as drawn, and opaque: a picture of the screen has nothing behind it.
+    int wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Uint8* p = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
+            SDL_Color c = At(x, y);
+            wrong += p[0] != c.r || p[1] != c.g || p[2] != c.b || p[3] != 255;
+        }
+    EXPECT_EQ(wrong, 0);
     SDL_FreeSurface(rgba);
+
+    // The same frame gives the same file, byte for byte, from another renderer too.
+    auto bytes = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto again = (TempDir("shot") / "again.png").string();
+    auto other = plat::SdlRenderer::CreateSoftware(120, 120, log, kFixturePaths);
+    other->Draw(list);
+    ASSERT_TRUE(other->Screenshot(again));
+    EXPECT_EQ(bytes(again), bytes(path));
 
     EXPECT_FALSE(r->Screenshot("/nonexistent_dir_for_tillomed/x.png"));
 }
