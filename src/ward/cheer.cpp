@@ -177,7 +177,7 @@ void StarCounter::OnFrame() {
 }
 
 void StarCounter::Bump() {
-    landed_ = core::Game(world()).numberOfStars + 1;
+    landed_ = core::PlusOne(core::Game(world()).numberOfStars);  // the count stops at the top of int
     bounce_ = 1e-4f;
 }
 
