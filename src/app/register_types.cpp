@@ -11,6 +11,7 @@
 #include "sound/sound_manager.hpp"
 #include "tools/plaster.hpp"
 #include "tools/rendgen.hpp"
+#include "tools/tool_hint.hpp"
 #include "tools/tool_types.hpp"
 #include "treatment_games/bone_puzzle.hpp"
 #include "treatment_games/crane_game.hpp"
@@ -62,6 +63,7 @@ void RegisterAllTypes() {
     games::RegisterMouthBacteriaTypes();
     games::RegisterCraneGameTypes();
     ward::RegisterCheerTypes();
+    tools::RegisterToolHintTypes();
 }
 
 }  // namespace app

@@ -264,10 +264,13 @@ void Object::SetPose(Vec2 scale, float rotationDeg) {
     Changed();
 }
 
-Affine Object::localMatrix() const {
+Affine Object::localMatrix() const { return LocalMatrix(true); }
+
+Affine Object::LocalMatrix(bool withPose) const {
     Vec3 p = localPosition();
-    float r = (localRotation_ + poseRotation_) * kDegToRad, cs = std::cos(r), sn = std::sin(r);
-    const float sx = localScale_.x * poseScale_.x, sy = localScale_.y * poseScale_.y;
+    const Vec2 pose = withPose ? poseScale_ : Vec2{1, 1};
+    float r = (localRotation_ + (withPose ? poseRotation_ : 0)) * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+    const float sx = localScale_.x * pose.x, sy = localScale_.y * pose.y;
     Affine m;
     m.a = cs * sx;
     m.b = -sn * sy;
@@ -278,6 +281,12 @@ Affine Object::localMatrix() const {
     m.zs = localScale_.z;
     m.tz = p.z;
     return m;
+}
+
+Affine Object::localToWorldWithoutPoses() const {
+    Affine m = LocalMatrix(false);
+    const Object* p = parent();
+    return p ? p->localToWorldWithoutPoses() * m : m;
 }
 
 Affine Object::parentToWorld() const {

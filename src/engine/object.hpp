@@ -103,9 +103,10 @@ public:
     }
     // A pose laid over the transform for feedback motion (a pressed button's squash, a tool that
     // wiggles or is lifted): it scales and turns the object about its origin (a rectangle's
-    // pivot), children and hits included, and leaves localScale and localRotation to the animation
-    // controllers and the code that own them. Not saved; reads as 1 and 0 in lossyScale and
-    // rotation.
+    // pivot), children, drawing and pointer hits included, and leaves localScale and localRotation
+    // to the animation controllers and the code that own them. Trigger contacts leave it out (see
+    // localToWorldWithoutPoses), so a lifted or wiggling tool touches exactly what it would at
+    // rest. Not saved; reads as 1 and 0 in lossyScale and rotation.
     Vec2 poseScale() const { return poseScale_; }
     float poseRotation() const { return poseRotation_; }
     void SetPose(Vec2 scale, float rotationDeg);
@@ -116,6 +117,8 @@ public:
     Vec3 lossyScale() const;
     Affine localToWorld() const;
     Affine localMatrix() const;
+    // The same, leaving out the poses of this object and its parents (not cached).
+    Affine localToWorldWithoutPoses() const;
     // Changes whenever the world matrix does (a cheap "has it moved" test).
     unsigned worldStamp() const {
         localToWorld();
@@ -185,6 +188,7 @@ public:
 private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
+    Affine LocalMatrix(bool withPose) const;
     // This object's transform or rectangle changed: its cached world matrix and laid-out size,
     // and those of everything below it, are worked out again when next asked for.
     void Changed() const;

@@ -44,7 +44,7 @@ bool TriggerArea::RefreshShape() {
 void TriggerArea::OnDisable() { world().UnregisterArea(this); }
 
 TriggerArea::Shape TriggerArea::WorldShape() const {
-    Affine m = object().localToWorld();
+    Affine m = object().localToWorldWithoutPoses();
     Shape s;
     s.kind = shape;
     Vec3 c = m.apply({offset.x, offset.y, 0});

@@ -68,6 +68,14 @@ TEST(CoreTriggers, OverlapGeometry) {
     EXPECT_TRUE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
     parent.SetLocalRotation(0);
     EXPECT_FALSE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
+
+    // A pose (a lifted or wiggling tool, a squashed button) is for the eye only: it turns what is
+    // drawn but not what the area touches, its own or a parent's.
+    parent.SetPose({1, 1}, 90);
+    EXPECT_FALSE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
+    bar.object().SetPose({3, 3}, 0);
+    EXPECT_FALSE(eng::Overlaps(bar.WorldShape(), block.WorldShape()));
+    EXPECT_NE(bar.object().localToWorld().applyVector({1, 0}).y, 0.0f) << "drawn turned";
 }
 
 // A and B with recorders and unit boxes; B starts out of reach.
