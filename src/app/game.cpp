@@ -9,6 +9,7 @@
 #include "app/asset_check.hpp"
 #include "app/main_loop.hpp"
 #include "app/register_types.hpp"
+#include "engine/scene_data.hpp"
 #include "platform/headless_device.hpp"
 #include "platform/sdl_device.hpp"
 #include "platform/sqlite_store.hpp"

@@ -8,13 +8,15 @@
 
 #include "app/options.hpp"
 #include "engine/cue_log.hpp"
-#include "engine/scene_data.hpp"
 #include "engine/world.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/services.hpp"
 #include "platform/store.hpp"
 
+namespace eng {
+class SceneData;
+}
 namespace plat {
 class HeadlessDevice;
 class SdlDevice;

@@ -1,5 +1,7 @@
 #include "engine/animation.hpp"
 
+#include "engine/animation_json.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -360,7 +362,7 @@ AnimControllerPtr ReadControllerFile(const std::string& path, std::string& err) 
         err = "not valid JSON";
         return nullptr;
     }
-    return AnimController::FromJson(j, err);
+    return AnimControllerFromJson(j, err);
 }
 
 }  // namespace
@@ -567,7 +569,7 @@ std::vector<std::string> AnimController::Validate() const {
     return out;
 }
 
-std::shared_ptr<AnimController> AnimController::FromJson(const Json& j, std::string& err) {
+std::shared_ptr<AnimController> AnimControllerFromJson(const Json& j, std::string& err) {
     if (!j.is_object()) {
         err = "a controller is an object {\"states\": {...}, \"transitions\": [...], ...}";
         return nullptr;
@@ -628,13 +630,13 @@ std::shared_ptr<AnimController> AnimController::FromJson(const Json& j, std::str
     return c;
 }
 
-Json AnimController::ToJson() const {
+Json AnimControllerToJson(const AnimController& c) {
     Json j = Json::object();
-    if (!defaultState.empty()) j["default"] = defaultState;
+    if (!c.defaultState.empty()) j["default"] = c.defaultState;
     j["parameters"] = Json::object();
-    for (auto& [n, v] : parameters) j["parameters"][n] = v;
+    for (auto& [n, v] : c.parameters) j["parameters"][n] = v;
     j["states"] = Json::object();
-    for (auto& [name, clip] : states) {
+    for (auto& [name, clip] : c.states) {
         Json s = {{"length", clip.length}, {"loop", clip.loop}};
         Json tracks = Json::array();
         for (auto& t : clip.tracks) {
@@ -663,7 +665,7 @@ Json AnimController::ToJson() const {
         j["states"][name] = s;
     }
     Json transitions = Json::array();
-    for (auto& t : this->transitions) {
+    for (auto& t : c.transitions) {
         Json tj = {{"from", t.from}, {"to", t.to}};
         if (!t.parameter.empty()) tj["when"] = t.parameter, tj["is"] = t.value;
         if (t.exitTime) tj["exitTime"] = true;
@@ -681,14 +683,16 @@ AnimControllerPtr LoadAnimControllerFile(const std::string& path, std::string& e
     return c;
 }
 
-bool FieldCodec<AnimControllerPtr>::Read(AnimControllerPtr& v, const Json& j, LoadContext&, std::string& err,
-                                         const std::function<void(AnimControllerPtr)>&) {
+namespace {
+
+bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& err) {
+    auto& v = *static_cast<AnimControllerPtr*>(field);
     if (j.is_null()) {
         v = nullptr;
         return true;
     }
     if (j.is_object()) {
-        auto c = AnimController::FromJson(j, err);
+        auto c = AnimControllerFromJson(j, err);
         if (!c) return false;
         v = std::move(c);
         return true;
@@ -721,10 +725,26 @@ bool FieldCodec<AnimControllerPtr>::Read(AnimControllerPtr& v, const Json& j, Lo
     return true;
 }
 
-Json FieldCodec<AnimControllerPtr>::Write(const AnimControllerPtr& v, SaveContext&) {
+Json WriteControllerField(const void* field, SaveContext&) {
+    auto& v = *static_cast<const AnimControllerPtr*>(field);
     if (!v) return nullptr;
     if (!v->source.empty()) return v->source;
-    return v->ToJson();
+    return AnimControllerToJson(*v);
+}
+
+const CustomFieldCodec kControllerCodec{ReadControllerField, WriteControllerField};
+
+}  // namespace
+
+const FieldType& FieldTypeOf<AnimControllerPtr>::Get() {
+    static const FieldType t = [] {
+        FieldType f;
+        f.kind = FieldType::Kind::Custom;
+        f.name = "animation controller";
+        f.custom = &kControllerCodec;
+        return f;
+    }();
+    return t;
 }
 
 // ---------------------------------------------------------------- the animator

@@ -144,10 +144,7 @@ struct AnimController {
     // kind, keys out of order, unknown states or parameters in transitions...
     std::vector<std::string> Validate() const;
 
-    // The JSON document described above. FromJson gives nullptr and a message naming the state,
-    // track or event and the field on bad data.
-    static std::shared_ptr<AnimController> FromJson(const Json& j, std::string& err);
-    Json ToJson() const;
+    // The JSON document described above: engine/animation_json.hpp.
 };
 
 using AnimControllerPtr = std::shared_ptr<const AnimController>;
@@ -157,11 +154,8 @@ AnimControllerPtr LoadAnimControllerFile(const std::string& path, std::string& e
 
 // The scene field: an asset file name (relative to the asset directory) or an inline document.
 template <>
-struct FieldCodec<AnimControllerPtr> {
-    static constexpr const char* kind = "animation controller";
-    static bool Read(AnimControllerPtr& v, const Json& j, LoadContext& ctx, std::string& err,
-                     const std::function<void(AnimControllerPtr)>&);
-    static Json Write(const AnimControllerPtr& v, SaveContext&);
+struct FieldTypeOf<AnimControllerPtr> {
+    static const FieldType& Get();
 };
 
 class Animator : public Component {

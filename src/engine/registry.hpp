@@ -6,11 +6,15 @@
 //       .Field("sprite", &Image::sprite)
 //       .Field("color", &Image::color)
 //       .Op("Show", &Image::Show);
+//
+// This header knows no JSON: a field is registered with a description of its type (FieldType), and
+// only the scene loader and checker (engine/registry_json.hpp) turn descriptions into reading and
+// writing, so the many files that register types stay cheap to compile.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,18 +30,9 @@ class Log;
 
 namespace eng {
 
-using Json = nlohmann::json;
 struct TemplateData;
 using Template = std::shared_ptr<const TemplateData>;
-
-// Deepest nesting of arrays and objects accepted in data files: printing and copying JSON recurse.
-constexpr size_t kMaxJsonDepth = 256;
-// The offset of the first bracket in text that opens a level deeper than limit, or npos.
-size_t JsonTooDeep(std::string_view text, size_t limit);
-// Numbers from data files: false when j is not a number or its value does not fit (a float beyond
-// the float range, an int that is not whole or beyond the int range).
-bool JsonToFloat(const Json& j, float& out);
-bool JsonToInt(const Json& j, int& out);
+struct Event;
 
 enum class ArgKind { None, Int, Float, String, Bool, Object };
 const char* ArgKindName(ArgKind k);
@@ -51,31 +46,66 @@ struct OpArg {
     Ref<Object> o;
 };
 
-// Reads field values and defers object references until the whole tree exists (two-phase build).
-class LoadContext {
-public:
-    virtual ~LoadContext() = default;
-    // Queues a path to resolve; the callback gets the object (nullptr for an explicit null) or
-    // reports through err.
-    virtual void Defer(std::string path, std::function<bool(Object*, std::string& err)> set) = 0;
-    virtual Template LoadTemplate(const std::string& file, std::string& err) = 0;
-    // For copies of live objects: maps an original object to the path written for it.
-    virtual bool checking() const { return false; }
+// Enumerations are registered with their names.
+template <class E>
+struct EnumNames;  // specialise: static const std::vector<std::pair<const char*, E>>& Get();
+
+struct CustomFieldCodec;  // engine/registry_json.hpp
+
+// How a field's value is kept, for the loader: the scalar kinds it reads itself, choices by name,
+// references to objects or components, lists, and types that bring their own codec.
+struct FieldType {
+    enum class Kind { Int, Float, Bool, String, Vec2, Vec3, Color, Template, Event, Choice, Reference, List, Custom };
+    Kind kind = Kind::Int;
+    const char* name = "";  // for messages: "float", "object", "list"...
+
+    // Choice: the names in order, and the enumeration read and written as int.
+    std::vector<std::pair<std::string, int>> choices;
+    int (*getChoice)(const void* field) = nullptr;
+    void (*setChoice)(void* field, int value) = nullptr;
+
+    // Reference: points the field at the object or, for a component reference, at its component of
+    // the field's type (false with a message if it has none); reads back the object referred to.
+    bool (*setReference)(void* field, Object* target, std::string& err) = nullptr;
+    Object* (*getReference)(const void* field) = nullptr;
+
+    // List of element: size, resize and element access.
+    const FieldType* element = nullptr;
+    size_t (*size)(const void* list) = nullptr;
+    void (*resize)(void* list, size_t n) = nullptr;
+    void* (*at)(void* list, size_t i) = nullptr;
+    const void* (*atConst)(const void* list, size_t i) = nullptr;
+
+    const CustomFieldCodec* custom = nullptr;
 };
 
-class SaveContext {
-public:
-    virtual ~SaveContext() = default;
-    // A path that finds obj again when the copy is built (relative inside the copied subtree).
-    virtual Json PathOf(const Object* obj) = 0;
-    virtual Json TemplateName(const Template& t) = 0;
-};
+// The description of a field type F: specialised below for the engine's types, and by a type with
+// a codec of its own next to its declaration (see AnimControllerPtr).
+template <class F, class Enable = void>
+struct FieldTypeOf;
+
+#define ENG_SCALAR_FIELD_TYPE(T)       \
+    template <>                        \
+    struct FieldTypeOf<T> {            \
+        static const FieldType& Get(); \
+    };
+ENG_SCALAR_FIELD_TYPE(int)
+ENG_SCALAR_FIELD_TYPE(float)
+ENG_SCALAR_FIELD_TYPE(bool)
+ENG_SCALAR_FIELD_TYPE(std::string)
+ENG_SCALAR_FIELD_TYPE(Vec2)
+ENG_SCALAR_FIELD_TYPE(Vec3)
+ENG_SCALAR_FIELD_TYPE(Color)
+ENG_SCALAR_FIELD_TYPE(Template)
+ENG_SCALAR_FIELD_TYPE(Event)
+#undef ENG_SCALAR_FIELD_TYPE
 
 struct FieldInfo {
     std::string name;
     std::string kind;  // for messages: "float", "object", "list of string"...
-    std::function<bool(Component&, const Json&, LoadContext&, std::string& err)> read;
-    std::function<Json(const Component&, SaveContext&)> write;
+    const FieldType* type = nullptr;
+    // The field inside a component of the registered type.
+    std::function<void*(Component&)> at;
 };
 
 struct OpInfo {
@@ -114,179 +144,87 @@ struct Event {
     bool empty() const { return calls.empty(); }
 };
 
-// ---- codecs: how a C++ field type reads and writes JSON
-template <class T, class Enable = void>
-struct FieldCodec;
+template <class E>
+struct FieldTypeOf<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static const FieldType& Get() {
+        static const FieldType t = [] {
+            FieldType f;
+            f.kind = FieldType::Kind::Choice;
+            f.name = "choice";
+            for (auto& [n, e] : EnumNames<E>::Get()) f.choices.emplace_back(n, int(e));
+            f.getChoice = [](const void* v) { return int(*static_cast<const E*>(v)); };
+            f.setChoice = [](void* v, int e) { *static_cast<E*>(v) = E(e); };
+            return f;
+        }();
+        return t;
+    }
+};
 
-template <>
-struct FieldCodec<int> {
-    static constexpr const char* kind = "int";
-    static bool Read(int& v, const Json& j, LoadContext&, std::string& err, const std::function<void(int)>&);
-    static Json Write(const int& v, SaveContext&) { return v; }
-};
-template <>
-struct FieldCodec<float> {
-    static constexpr const char* kind = "float";
-    static bool Read(float& v, const Json& j, LoadContext&, std::string& err, const std::function<void(float)>&);
-    static Json Write(const float& v, SaveContext&) { return v; }
-};
-template <>
-struct FieldCodec<bool> {
-    static constexpr const char* kind = "bool";
-    static bool Read(bool& v, const Json& j, LoadContext&, std::string& err, const std::function<void(bool)>&);
-    static Json Write(const bool& v, SaveContext&) { return v; }
-};
-template <>
-struct FieldCodec<std::string> {
-    static constexpr const char* kind = "string";
-    static bool Read(std::string& v, const Json& j, LoadContext&, std::string& err,
-                     const std::function<void(std::string)>&);
-    static Json Write(const std::string& v, SaveContext&) { return v; }
-};
-template <>
-struct FieldCodec<Vec2> {
-    static constexpr const char* kind = "2-vector";
-    static bool Read(Vec2& v, const Json& j, LoadContext&, std::string& err, const std::function<void(Vec2)>&);
-    static Json Write(const Vec2& v, SaveContext&) { return Json::array({v.x, v.y}); }
-};
-template <>
-struct FieldCodec<Vec3> {
-    static constexpr const char* kind = "3-vector";
-    static bool Read(Vec3& v, const Json& j, LoadContext&, std::string& err, const std::function<void(Vec3)>&);
-    static Json Write(const Vec3& v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
-};
-template <>
-struct FieldCodec<Color> {
-    static constexpr const char* kind = "colour";
-    static bool Read(Color& v, const Json& j, LoadContext&, std::string& err, const std::function<void(Color)>&);
-    static Json Write(const Color& v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
-};
-// "#rrggbb", "#rrggbbaa" or [r, g, b(, a)] in 0..1.
-bool ParseColor(const Json& j, Color& out, std::string& err);
+// The registered name of component type U, for messages.
+template <class U>
+const char* ComponentKindName();
 
 // References to objects, or to a component type on the referenced object.
 template <class T>
-struct FieldCodec<Ref<T>> {
-    static constexpr const char* kind = std::is_same_v<T, Object> ? "object" : "component reference";
-    // The setter is called later, once the path has been resolved.
-    static bool Read(Ref<T>& field, const Json& j, LoadContext& ctx, std::string& err,
-                     const std::function<void(Ref<T>)>& set) {
-        if (j.is_null()) {
-            field = nullptr;
-            return true;
-        }
-        if (!j.is_string()) {
-            err = "expected an object path (string) or null";
-            return false;
-        }
-        ctx.Defer(j.get<std::string>(), [set](Object* o, std::string& e) -> bool {
-            if (!o) {
-                set(nullptr);
-                return true;
-            }
-            if constexpr (std::is_same_v<T, Object>) {
-                set(Ref<Object>(o));
-                return true;
-            } else {
-                T* c = o->Get<T>();
-                if (!c) {
-                    e = "object \"" + o->path() + "\" has no " + std::string(ComponentKindName<T>());
-                    return false;
+struct FieldTypeOf<Ref<T>> {
+    static const FieldType& Get() {
+        static const FieldType t = [] {
+            FieldType f;
+            f.kind = FieldType::Kind::Reference;
+            f.name = std::is_same_v<T, Object> ? "object" : "component reference";
+            f.setReference = [](void* v, Object* o, std::string& err) {
+                auto& field = *static_cast<Ref<T>*>(v);
+                if (!o) {
+                    field = nullptr;
+                    return true;
                 }
-                set(Ref<T>(c));
+                if constexpr (std::is_same_v<T, Object>) {
+                    field = Ref<Object>(o);
+                } else {
+                    T* c = o->Get<T>();
+                    if (!c) {
+                        err = "object \"" + o->path() + "\" has no " + std::string(ComponentKindName<T>());
+                        return false;
+                    }
+                    field = Ref<T>(c);
+                }
                 return true;
-            }
-        });
-        return true;
+            };
+            f.getReference = [](const void* v) -> Object* {
+                auto& field = *static_cast<const Ref<T>*>(v);
+                if constexpr (std::is_same_v<T, Object>) {
+                    return field.get();
+                } else {
+                    return field ? &field->object() : nullptr;
+                }
+            };
+            return f;
+        }();
+        return t;
     }
-    static Json Write(const Ref<T>& v, SaveContext& ctx) {
-        if (!v) return nullptr;
-        if constexpr (std::is_same_v<T, Object>) {
-            return ctx.PathOf(v.get());
-        } else {
-            return ctx.PathOf(&v->object());
-        }
-    }
-    template <class U>
-    static const char* ComponentKindName();
-};
-
-template <>
-struct FieldCodec<Template> {
-    static constexpr const char* kind = "template";
-    static bool Read(Template& v, const Json& j, LoadContext& ctx, std::string& err,
-                     const std::function<void(Template)>&);
-    static Json Write(const Template& v, SaveContext& ctx) { return ctx.TemplateName(v); }
-};
-
-template <>
-struct FieldCodec<Event> {
-    static constexpr const char* kind = "event";
-    static bool Read(Event& v, const Json& j, LoadContext& ctx, std::string& err, const std::function<void(Event)>&);
-    static Json Write(const Event& v, SaveContext& ctx);
 };
 
 template <class T>
-struct FieldCodec<std::vector<T>> {
-    static constexpr const char* kind = "list";
-    static bool Read(std::vector<T>& v, const Json& j, LoadContext& ctx, std::string& err,
-                     const std::function<void(std::vector<T>)>&) {
-        if (!j.is_array()) {
-            err = std::string("expected a list of ") + FieldCodec<T>::kind;
-            return false;
-        }
-        v.clear();
-        v.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            std::string e;
-            // Deferred element setters write through the vector, which no longer resizes.
-            auto* vec = &v;
-            auto set = [vec, i](T x) {
-                if (i < vec->size()) (*vec)[i] = std::move(x);
+struct FieldTypeOf<std::vector<T>> {
+    static const FieldType& Get() {
+        static const FieldType t = [] {
+            FieldType f;
+            f.kind = FieldType::Kind::List;
+            f.name = "list";
+            f.element = &FieldTypeOf<T>::Get();
+            f.size = [](const void* v) { return static_cast<const std::vector<T>*>(v)->size(); };
+            f.resize = [](void* v, size_t n) {
+                auto& vec = *static_cast<std::vector<T>*>(v);
+                vec.clear();
+                vec.resize(n);
             };
-            if (!FieldCodec<T>::Read(v[i], j[i], ctx, e, set)) {
-                err = "element " + std::to_string(i) + ": " + e;
-                return false;
-            }
-        }
-        return true;
-    }
-    static Json Write(const std::vector<T>& v, SaveContext& ctx) {
-        Json a = Json::array();
-        for (auto& x : v) a.push_back(FieldCodec<T>::Write(x, ctx));
-        return a;
-    }
-};
-
-// Enumerations are registered with their names.
-template <class E>
-struct EnumNames;  // specialise: static const std::vector<std::pair<const char*, E>>& Get();
-
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static constexpr const char* kind = "choice";
-    static bool Read(E& v, const Json& j, LoadContext&, std::string& err, const std::function<void(E)>&) {
-        if (!j.is_string()) {
-            err = "expected one of: " + Names();
-            return false;
-        }
-        for (auto& [n, e] : EnumNames<E>::Get())
-            if (j.get<std::string>() == n) {
-                v = e;
-                return true;
-            }
-        err = "\"" + j.get<std::string>() + "\" is not one of: " + Names();
-        return false;
-    }
-    static Json Write(const E& v, SaveContext&) {
-        for (auto& [n, e] : EnumNames<E>::Get())
-            if (e == v) return n;
-        return nullptr;
-    }
-    static std::string Names() {
-        std::string s;
-        for (auto& [n, e] : EnumNames<E>::Get()) s += (s.empty() ? "" : ", ") + std::string(n);
-        return s;
+            f.at = [](void* v, size_t i) -> void* { return &(*static_cast<std::vector<T>*>(v))[i]; };
+            f.atConst = [](const void* v, size_t i) -> const void* {
+                return &(*static_cast<const std::vector<T>*>(v))[i];
+            };
+            return f;
+        }();
+        return t;
     }
 };
 
@@ -330,19 +268,10 @@ public:
     template <class F>
     TypeBuilder& Field(std::string name, F T::*member) {
         FieldInfo f;
-        f.name = name;
-        f.kind = FieldCodec<F>::kind;
-        f.read = [member](Component& c, const Json& j, LoadContext& ctx, std::string& err) {
-            T& t = static_cast<T&>(c);
-            Ref<T> self(&t);
-            auto set = [self, member](F v) {
-                if (T* p = self.get()) p->*member = std::move(v);
-            };
-            return FieldCodec<F>::Read(t.*member, j, ctx, err, set);
-        };
-        f.write = [member](const Component& c, SaveContext& ctx) {
-            return FieldCodec<F>::Write(static_cast<const T&>(c).*member, ctx);
-        };
+        f.name = std::move(name);
+        f.type = &FieldTypeOf<F>::Get();
+        f.kind = f.type->name;
+        f.at = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -423,9 +352,8 @@ private:
     std::vector<std::unique_ptr<TypeInfo>> spare_;
 };
 
-template <class T>
 template <class U>
-const char* FieldCodec<Ref<T>>::ComponentKindName() {
+const char* ComponentKindName() {
     const TypeInfo* t = Registry::Global().Find(typeid(U));
     return t ? t->name.c_str() : "component of the expected type";
 }

@@ -260,7 +260,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                         }
                         where = fat;
                         std::string err;
-                        if (!f->read(comp, v, *this, err)) Error(fat + ": " + err);
+                        if (!ReadField(*f, comp, v, *this, err)) Error(fat + ": " + err);
                     }
                 }
             }
@@ -748,7 +748,7 @@ Json SerializeObject(const Object& o, SaveContext& ctx) {
         Json cj;
         cj["type"] = t->name;
         if (!c->enabled()) cj["enabled"] = false;
-        for (auto& f : t->fields) cj[f.name] = f.write(*c, ctx);
+        for (auto& f : t->fields) cj[f.name] = WriteField(f, *c, ctx);
         comps.push_back(cj);
     }
     if (!comps.empty()) j["components"] = comps;

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.hpp"
+#include "engine/registry_json.hpp"
 #include "engine/world.hpp"
 
 namespace eng {

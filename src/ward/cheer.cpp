@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/global_variables.hpp"
 #include "engine/animation.hpp"
@@ -177,7 +178,9 @@ void StarCounter::OnFrame() {
 }
 
 void StarCounter::Bump() {
-    landed_ = core::PlusOne(core::Game(world()).numberOfStars);  // the count stops at the top of int
+    // The star count stops at the top of int rather than overflowing.
+    const int stars = core::Game(world()).numberOfStars;
+    landed_ = stars < std::numeric_limits<int>::max() ? stars + 1 : stars;
     bounce_ = 1e-4f;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation_json.hpp"
 #include "engine/scene_data.hpp"
 #include "engine/sprite.hpp"
 #include "engine/ui.hpp"
@@ -55,7 +56,7 @@ void RegisterProbe() {
 
 eng::AnimControllerPtr Controller(const std::string& text) {
     std::string err;
-    auto c = eng::AnimController::FromJson(eng::Json::parse(text), err);
+    auto c = eng::AnimControllerFromJson(eng::Json::parse(text), err);
     EXPECT_TRUE(c) << err;
     return c;
 }
@@ -347,7 +348,7 @@ TEST(AnimController, BadDataGivesAClearMessage) {
     };
     for (const Case& c : cases) {
         std::string err;
-        auto ctl = eng::AnimController::FromJson(eng::Json::parse(c.doc), err);
+        auto ctl = eng::AnimControllerFromJson(eng::Json::parse(c.doc), err);
         EXPECT_FALSE(ctl) << c.doc;
         EXPECT_TRUE(err.starts_with(c.message)) << "got: " << err << "\nwant: " << c.message;
     }
@@ -405,9 +406,9 @@ TEST(AnimController, CodeBuiltControllerSurvivesJsonAndCopies) {
     EXPECT_FLOAT_EQ(idle.events.front().time, 0.25f);  // kept in time order
 
     std::string err;
-    auto back = eng::AnimController::FromJson(ctl->ToJson(), err);
+    auto back = eng::AnimControllerFromJson(eng::AnimControllerToJson(*ctl), err);
     ASSERT_TRUE(back) << err;
-    EXPECT_EQ(back->ToJson(), ctl->ToJson());
+    EXPECT_EQ(eng::AnimControllerToJson(*back), eng::AnimControllerToJson(*ctl));
 
     // A key of the wrong kind, as only code can write it.
     auto wrong = std::make_shared<eng::AnimController>(*ctl);

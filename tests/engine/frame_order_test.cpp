@@ -60,7 +60,7 @@ struct Case {
     Lines expected;
 };
 
-TEST(CoreFrameOrder, HooksRunInTheDocumentedPhases) {
+TEST(EngineFrameOrder, HooksRunInTheDocumentedPhases) {
     const std::vector<Case> cases = {
         {"the seven phases of one frame",
          [](Stage& s) {
@@ -145,7 +145,7 @@ TEST(CoreFrameOrder, HooksRunInTheDocumentedPhases) {
     }
 }
 
-TEST(CoreFrameOrder, PhysicsStepsFollowAccumulatedTime) {
+TEST(EngineFrameOrder, PhysicsStepsFollowAccumulatedTime) {
     const std::vector<std::vector<float>> runs = {
         {0.05f, 0.001f, 0.03f},
         {0.019f, 0.001f, 0.0195f, 0.0205f},
@@ -166,7 +166,7 @@ TEST(CoreFrameOrder, PhysicsStepsFollowAccumulatedTime) {
     }
 }
 
-TEST(CoreFrameOrder, FrameHooksFollowEnablingAndActivationChanges) {
+TEST(EngineFrameOrder, FrameHooksFollowEnablingAndActivationChanges) {
     TestWorld t;
     eng::Object& parent = t.Make("Parent");
     eng::Object& child = t.Make("Child", &parent);

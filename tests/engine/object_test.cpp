@@ -16,12 +16,12 @@ void ExpectNear(Vec3 got, Vec3 want, const char* what) {
     EXPECT_NEAR(got.z, want.z, 1e-4f);
 }
 
-class CoreObjects : public ::testing::Test {
+class EngineObjects : public ::testing::Test {
 protected:
     TestWorld t;
 };
 
-TEST_F(CoreObjects, WorldTransformComposesThroughRotatedAndScaledParents) {
+TEST_F(EngineObjects, WorldTransformComposesThroughRotatedAndScaledParents) {
     Object& gp = t.Make("GP", nullptr, {1, 2, 3});
     gp.SetLocalScale({2, 1, 2});
     Object& p = t.Make("P", &gp);
@@ -38,7 +38,7 @@ TEST_F(CoreObjects, WorldTransformComposesThroughRotatedAndScaledParents) {
     ExpectNear(c.localPosition(), {5, 1.5f, -1}, "local after SetPosition");
 }
 
-TEST_F(CoreObjects, SetParentKeepsWorldPlacementUnlessAskedNotTo) {
+TEST_F(EngineObjects, SetParentKeepsWorldPlacementUnlessAskedNotTo) {
     Object& np = t.Make("NewParent", nullptr, {1, 1, 0});
     np.SetLocalRotation(90);
     np.SetLocalScale({2, 2, 1});
@@ -64,7 +64,7 @@ TEST_F(CoreObjects, SetParentKeepsWorldPlacementUnlessAskedNotTo) {
     EXPECT_EQ(np.parent(), nullptr);
 }
 
-TEST_F(CoreObjects, FindByPathBareNameAndNamePath) {
+TEST_F(EngineObjects, FindByPathBareNameAndNamePath) {
     Object& canvas = t.Make("Canvas");
     Object& popups1 = t.Make("PopUps", &canvas);
     Object& other = t.Make("Other", &popups1);
@@ -100,7 +100,7 @@ TEST_F(CoreObjects, FindByPathBareNameAndNamePath) {
     EXPECT_EQ(title.path(), "Canvas/PopUps/PopUpRate/Title");
 }
 
-TEST_F(CoreObjects, RectanglesLayOutInTheParentRectangle) {
+TEST_F(EngineObjects, RectanglesLayOutInTheParentRectangle) {
     struct Row {
         const char* name;
         Vec2 parentPivot, anchorMin, anchorMax, pivot, size, anchored;
@@ -168,7 +168,7 @@ TEST_F(CoreObjects, RectanglesLayOutInTheParentRectangle) {
 
 // World matrices and laid-out sizes are kept until something above changes: a grandchild read
 // before each change must show the change when read again.
-TEST_F(CoreObjects, CachedPlacementsFollowEveryChangeAboveThem) {
+TEST_F(EngineObjects, CachedPlacementsFollowEveryChangeAboveThem) {
     struct Row {
         const char* name;
         std::function<void(Object& gp, Object& p, Object& other)> change;
@@ -231,7 +231,7 @@ struct Speaker : Mixin, eng::Component {};
 struct LoudSpeaker : Speaker {};
 struct Lamp : eng::Component {};
 
-TEST_F(CoreObjects, GetFindsComponentsByTheirClassesAndBases) {
+TEST_F(EngineObjects, GetFindsComponentsByTheirClassesAndBases) {
     Object& o = t.Make("O");
     Lamp& lamp = o.Add<Lamp>();
     LoudSpeaker& loud = o.Add<LoudSpeaker>();
@@ -249,7 +249,7 @@ TEST_F(CoreObjects, GetFindsComponentsByTheirClassesAndBases) {
     }
 }
 
-TEST_F(CoreObjects, DeactivatingAParentQuietsChildrenAndEndsTheirSequencesAndCalls) {
+TEST_F(EngineObjects, DeactivatingAParentQuietsChildrenAndEndsTheirSequencesAndCalls) {
     Object& parent = t.Make("Parent");
     Object& child = t.Make("Child", &parent);
     t.Rec(parent);
@@ -275,7 +275,7 @@ TEST_F(CoreObjects, DeactivatingAParentQuietsChildrenAndEndsTheirSequencesAndCal
     EXPECT_EQ(Only(t.hooks.Take(), {"OnEnable", "OnStart", "seq", "Ping"}), (Lines{"Parent.OnEnable", "Child.OnEnable"}));
 }
 
-TEST_F(CoreObjects, AnObjectSwitchedOffByItsOwnOnEnableKeepsItsChildrenOff) {
+TEST_F(EngineObjects, AnObjectSwitchedOffByItsOwnOnEnableKeepsItsChildrenOff) {
     Object& parent = t.Make("Parent");
     parent.SetActive(false);
     Recorder& pr = t.Rec(parent);
@@ -291,7 +291,7 @@ TEST_F(CoreObjects, AnObjectSwitchedOffByItsOwnOnEnableKeepsItsChildrenOff) {
     EXPECT_EQ(t.hooks.Take(), Lines{});
 }
 
-TEST_F(CoreObjects, DestroyedObjectsGoAtTheEndOfTheFrameAndTheirRefsReadEmpty) {
+TEST_F(EngineObjects, DestroyedObjectsGoAtTheEndOfTheFrameAndTheirRefsReadEmpty) {
     Object& killer = t.Make("Killer");
     Object& doomed = t.Make("Doomed");
     Object& child = t.Make("Child", &doomed);
@@ -316,7 +316,7 @@ TEST_F(CoreObjects, DestroyedObjectsGoAtTheEndOfTheFrameAndTheirRefsReadEmpty) {
     EXPECT_EQ(t.world.AllObjects().size(), 1u);
 }
 
-TEST_F(CoreObjects, DereferencingAnEmptyRefInAHookIsLoggedAndTheFrameGoesOn) {
+TEST_F(EngineObjects, DereferencingAnEmptyRefInAHookIsLoggedAndTheFrameGoesOn) {
     Object& a = t.Make("A");
     t.Make("Gone");
     eng::Ref<Object> unset;
@@ -334,7 +334,7 @@ TEST_F(CoreObjects, DereferencingAnEmptyRefInAHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(got, (Lines{"A.OnFrame", "B.OnFrame", "A.OnAfterFrame", "B.OnAfterFrame"}));
 }
 
-TEST_F(CoreObjects, ObjectsKeptAcrossLoadsSurviveASceneSwitch) {
+TEST_F(EngineObjects, ObjectsKeptAcrossLoadsSurviveASceneSwitch) {
     t.UseScenes(
         [this](eng::World& w) {
             t.Rec(w.Create("Level"));
@@ -371,7 +371,7 @@ TEST_F(CoreObjects, ObjectsKeptAcrossLoadsSurviveASceneSwitch) {
     EXPECT_EQ(Only(t.hooks.Take(), {"seq"}), Lines{"Keeper.seq"}) << "kept objects keep their sequences";
 }
 
-TEST_F(CoreObjects, AKeptObjectDestroyedWhileTheSceneIsLeftIsStillFreed) {
+TEST_F(EngineObjects, AKeptObjectDestroyedWhileTheSceneIsLeftIsStillFreed) {
     t.UseScenes(
         [this](eng::World& w) {
             Object& music = w.Create("Music");
@@ -395,7 +395,7 @@ TEST_F(CoreObjects, AKeptObjectDestroyedWhileTheSceneIsLeftIsStillFreed) {
 
 // A scene whose objects ask for another scene while they are being activated (before any frame)
 // finishes loading first, then gives way; nothing of it is touched after it goes.
-TEST_F(CoreObjects, ASceneAskedForWhileAnotherActivatesFollowsIt) {
+TEST_F(EngineObjects, ASceneAskedForWhileAnotherActivatesFollowsIt) {
     t.UseScenes(
         [this](eng::World& w) {
             Recorder& splash = t.Rec(w.Create("Splash"));

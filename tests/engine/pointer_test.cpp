@@ -10,7 +10,7 @@ using Lines = std::vector<std::string>;
 
 const Vec2 kCentre{270, 480};  // the world origin and the canvas centre
 
-TEST(CorePointer, HitTestPicksTheTopmostTarget) {
+TEST(EnginePointer, HitTestPicksTheTopmostTarget) {
     struct Row {
         const char* name;
         std::function<void(TestWorld&)> build;
@@ -90,7 +90,7 @@ TEST(CorePointer, HitTestPicksTheTopmostTarget) {
 
 // Panel, a world object without an area, and Button below it with one. Button handles only the
 // given hooks; the others bubble to Panel, which handles all of them.
-TEST(CorePointer, UnhandledHooksBubbleToTheParent) {
+TEST(EnginePointer, UnhandledHooksBubbleToTheParent) {
     struct Row {
         unsigned buttonHandles;
         Lines want;
@@ -117,7 +117,7 @@ TEST(CorePointer, UnhandledHooksBubbleToTheParent) {
     }
 }
 
-TEST(CorePointer, DragBeginsPastTheThresholdOnThePressedObject) {
+TEST(EnginePointer, DragBeginsPastTheThresholdOnThePressedObject) {
     TestWorld t;
     Object& a = t.Make("A");
     t.Box(a);
@@ -137,7 +137,7 @@ TEST(CorePointer, DragBeginsPastTheThresholdOnThePressedObject) {
               (Lines{"A.OnPointerDragEnd", "A.OnPointerRelease", "A.OnPointerClick"}));
 }
 
-TEST(CorePointer, ADragTakenByAnAncestorEndsThePressWithoutAClick) {
+TEST(EnginePointer, ADragTakenByAnAncestorEndsThePressWithoutAClick) {
     TestWorld t;
     Object& scroll = t.Make("Scroll");
     t.Rec(scroll).pointerHooks = kDragBegin | kDrag;
@@ -159,7 +159,7 @@ TEST(CorePointer, ADragTakenByAnAncestorEndsThePressWithoutAClick) {
                                                           "Scroll.OnPointerDrag"}));
 }
 
-TEST(CorePointer, ReleaseGoesToThePressedObjectAndClicksOnlyOverIt) {
+TEST(EnginePointer, ReleaseGoesToThePressedObjectAndClicksOnlyOverIt) {
     struct Row {
         const char* name;
         Vec2 releaseAt;

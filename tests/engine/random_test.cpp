@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(CoreRandom, IntRangeHitsEveryValueAndNeverTheUpperBound) {
+TEST(EngineRandom, IntRangeHitsEveryValueAndNeverTheUpperBound) {
     struct Row {
         int a, b;
     } rows[] = {{0, 2}, {0, 7}, {-3, 3}, {5, 6}, {-10, -4}, {1000, 1013}};
@@ -30,7 +30,7 @@ TEST(CoreRandom, IntRangeHitsEveryValueAndNeverTheUpperBound) {
     for (int i = 0; i < 100; ++i) EXPECT_LT(rng.Range(INT32_MIN, INT32_MAX), INT32_MAX);
 }
 
-TEST(CoreRandom, FloatRangeStaysWithinBothBoundsAndCentresOnTheMiddle) {
+TEST(EngineRandom, FloatRangeStaysWithinBothBoundsAndCentresOnTheMiddle) {
     struct Row {
         float a, b;
     } rows[] = {{0, 1}, {-2.5f, 4}, {10, 10.001f}, {3, -1}};  // the last one swapped
@@ -55,7 +55,7 @@ TEST(CoreRandom, FloatRangeStaysWithinBothBoundsAndCentresOnTheMiddle) {
     }
 }
 
-TEST(CoreRandom, SameSeedSameSequence) {
+TEST(EngineRandom, SameSeedSameSequence) {
     auto draw = [](uint64_t seed) {
         eng::Random r(seed);
         std::vector<float> out;

@@ -13,7 +13,7 @@ using eng::Sequence;
 using eng::Wait;
 using Lines = std::vector<std::string>;
 
-class CoreSequences : public ::testing::Test {
+class EngineSequences : public ::testing::Test {
 protected:
     TestWorld t;
     Object& a = t.Make("A");
@@ -27,7 +27,7 @@ protected:
     Lines Seqs() { return Only(t.hooks.Take(), {"seq", "inner", "outer", "after", "Ping", "Pong"}); }
 };
 
-TEST_F(CoreSequences, StartAndStopByNameAndAll) {
+TEST_F(EngineSequences, StartAndStopByNameAndAll) {
     r.StartSequence("x", LogEveryFrame(log, "A.seqX"));
     r.StartSequence("y", LogEveryFrame(log, "A.seqY"));
     r.StartSequence("y", LogEveryFrame(log, "A.seqY2"));  // a second one of the same name
@@ -58,7 +58,7 @@ Sequence StopsItself(HookLog* log, Recorder* owner) {
     log->Add("A.seq.after");
 }
 
-TEST_F(CoreSequences, ASequenceCanStopItself) {
+TEST_F(EngineSequences, ASequenceCanStopItself) {
     r.StartSequence("self", StopsItself(log, &r));
     r.StartSequence("other", LogEveryFrame(log, "A.seqOther"));
     t.Step(3);
@@ -74,7 +74,7 @@ Sequence SwitchesOffItsObject(HookLog* log, Object* self) {
     log->Add("A.seq.after");
 }
 
-TEST_F(CoreSequences, ASequenceThatSwitchesOffItsObjectEndsAtItsNextWait) {
+TEST_F(EngineSequences, ASequenceThatSwitchesOffItsObjectEndsAtItsNextWait) {
     r.StartSequence("off", SwitchesOffItsObject(log, &a));
     t.Step();
     a.SetActive(true);
@@ -98,7 +98,7 @@ Sequence Outer(HookLog* log) {
     log->Add("A.outer.end");
 }
 
-TEST_F(CoreSequences, AnAwaitedSequenceRunsInlineAndThenTheOuterOneGoesOn) {
+TEST_F(EngineSequences, AnAwaitedSequenceRunsInlineAndThenTheOuterOneGoesOn) {
     r.StartSequence("outer", Outer(log));
     EXPECT_EQ(Seqs(), (Lines{"A.outer.begin", "A.inner.begin"})) << "runs up to the first wait when started";
     t.Step(2);
@@ -128,7 +128,7 @@ Sequence ThrowsAtOnce() {
     co_return;
 }
 
-TEST_F(CoreSequences, AFailingSequenceIsLoggedAndEndsAlone) {
+TEST_F(EngineSequences, AFailingSequenceIsLoggedAndEndsAlone) {
     Object& b = t.Make("B");
     Recorder& rb = t.Rec(b);
     r.StartSequence("early", ThrowsAtOnce());
@@ -148,7 +148,7 @@ TEST_F(CoreSequences, AFailingSequenceIsLoggedAndEndsAlone) {
     EXPECT_EQ(Only(t.hooks.Take(), {"OnFrame", "seq"}), (Lines{"A.OnFrame", "B.OnFrame", "A.seqGood"}));
 }
 
-TEST(CoreSequenceEnd, SequencesEndWithTheirObjectOrScene) {
+TEST(EngineSequenceEnd, SequencesEndWithTheirObjectOrScene) {
     struct Row {
         const char* name;
         std::function<void(TestWorld&, Object& self)> end;
@@ -193,7 +193,7 @@ TEST(CoreSequenceEnd, SequencesEndWithTheirObjectOrScene) {
     }
 }
 
-TEST_F(CoreSequences, DelayedCallsRunByOperationNameAndCanBeCancelled) {
+TEST_F(EngineSequences, DelayedCallsRunByOperationNameAndCanBeCancelled) {
     r.CallLater("Ping", 0.05f);
     r.CallLater("Pong", 0.02f);
     EXPECT_TRUE(r.IsCallPending("Ping"));
@@ -228,7 +228,7 @@ TEST_F(CoreSequences, DelayedCallsRunByOperationNameAndCanBeCancelled) {
     EXPECT_TRUE(t.Logged("has no operation \"Missing\""));
 }
 
-TEST_F(CoreSequences, ACallCancelledByAnotherDueInTheSameFrameDoesNotRun) {
+TEST_F(EngineSequences, ACallCancelledByAnotherDueInTheSameFrameDoesNotRun) {
     r.on["Ping"] = [this] { r.CancelCall("Pong"); };
     r.CallLater("Ping", 0.01f);
     r.CallLater("Pong", 0.02f);
@@ -236,7 +236,7 @@ TEST_F(CoreSequences, ACallCancelledByAnotherDueInTheSameFrameDoesNotRun) {
     EXPECT_EQ(Seqs(), Lines{"A.Ping"});
 }
 
-TEST_F(CoreSequences, DelayedCallsDoNotReachAnInactiveObject) {
+TEST_F(EngineSequences, DelayedCallsDoNotReachAnInactiveObject) {
     Object& b = t.Make("B");
     Recorder& rb = t.Rec(b);
     rb.CallLater("Ping", 0.05f);

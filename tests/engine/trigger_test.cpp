@@ -20,7 +20,7 @@ struct AreaDef {
 constexpr auto kBox = eng::AreaShape::Box;
 constexpr auto kCircle = eng::AreaShape::Circle;
 
-TEST(CoreTriggers, OverlapGeometry) {
+TEST(EngineTriggers, OverlapGeometry) {
     struct Row {
         const char* name;
         AreaDef a, b;
@@ -96,7 +96,7 @@ struct Pair {
     Lines Take(const std::vector<std::string_view>& hooks) { return Only(t.hooks.Take(), hooks); }
 };
 
-TEST(CoreContacts, BeginOnceStayEveryStepEndOnSeparation) {
+TEST(EngineContacts, BeginOnceStayEveryStepEndOnSeparation) {
     Pair p;
     const std::vector<std::string_view> hooks = {"OnContact", "OnPhysicsStep"};
     p.Touch();
@@ -112,7 +112,7 @@ TEST(CoreContacts, BeginOnceStayEveryStepEndOnSeparation) {
     EXPECT_EQ(p.Take(hooks), (Lines{"A.OnPhysicsStep", "B.OnPhysicsStep"}));
 }
 
-TEST(CoreContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
+TEST(EngineContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
     struct Row {
         const char* name;
         std::function<void(Pair&)> end;
@@ -159,7 +159,7 @@ TEST(CoreContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
 
 // Areas that kept still keep their contacts without being tested again, so every way an area can
 // come to overlap, other than its own object moving, must still be seen.
-TEST(CoreContacts, ContactsFollowEveryWayAnAreaMoves) {
+TEST(EngineContacts, ContactsFollowEveryWayAnAreaMoves) {
     struct Row {
         const char* name;
         std::function<void(Pair&, Object& holder)> touch;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.hpp"
+#include "engine/registry_json.hpp"
 #include "engine/ui.hpp"
 #include "engine/view.hpp"
 #include "engine/world.hpp"
@@ -393,14 +393,14 @@ TEST(UiRegistry, TypesLoadByNameWithTheirFieldsAndOperations) {
         eng::Template LoadTemplate(const std::string&, std::string&) override { return nullptr; }
     } ctx;
     std::string err;
-    EXPECT_TRUE(image->field("fillMethod")->read(img, eng::Json("Radial360"), ctx, err)) << err;
+    EXPECT_TRUE(eng::ReadField(*image->field("fillMethod"), img, eng::Json("Radial360"), ctx, err)) << err;
     EXPECT_EQ(img.fillMethod, eng::FillMethod::Radial360);
-    EXPECT_FALSE(image->field("fillMethod")->read(img, eng::Json("Diagonal"), ctx, err));
+    EXPECT_FALSE(eng::ReadField(*image->field("fillMethod"), img, eng::Json("Diagonal"), ctx, err));
     EXPECT_NE(err.find("Horizontal"), std::string::npos) << err;
     const eng::TypeInfo* text = eng::Registry::Global().Find("Text");
     ASSERT_NE(text, nullptr);
     auto& label = r.Ui("L", nullptr, {}, {10, 10}).Add<eng::Text>();
-    EXPECT_TRUE(text->field("alignment")->read(label, eng::Json("LowerRight"), ctx, err)) << err;
+    EXPECT_TRUE(eng::ReadField(*text->field("alignment"), label, eng::Json("LowerRight"), ctx, err)) << err;
     EXPECT_EQ(label.alignment, eng::TextAlign::LowerRight);
 }
 

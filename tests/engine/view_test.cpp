@@ -21,9 +21,9 @@ struct Screen {
 
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
-class CoreView : public ::testing::TestWithParam<Screen> {
+class EngineView : public ::testing::TestWithParam<Screen> {
 protected:
-    CoreView() {
+    EngineView() {
         coretest::RegisterCoreTestTypes();
         device.w = GetParam().w;
         device.h = GetParam().h;
@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<eng::World> world;
 };
 
-TEST_P(CoreView, PointerToWorldAndBack) {
+TEST_P(EngineView, PointerToWorldAndBack) {
     const Screen& s = GetParam();
     float W = float(s.w), H = float(s.h);
     float halfWidth = 9.6f * W / H;
@@ -65,7 +65,7 @@ TEST_P(CoreView, PointerToWorldAndBack) {
     EXPECT_NEAR(world->ScreenToWorld({0, 0}, 20).z, 10, 1e-6);
 }
 
-TEST_P(CoreView, CanvasCoversTheScreenAndKeepsEdgesAtTheEdges) {
+TEST_P(EngineView, CanvasCoversTheScreenAndKeepsEdgesAtTheEdges) {
     const Screen& s = GetParam();
     eng::Vec2 size = world->canvasSize();
     EXPECT_NEAR(size.x, s.canvas.x, 0.5);
@@ -103,7 +103,7 @@ TEST_P(CoreView, CanvasCoversTheScreenAndKeepsEdgesAtTheEdges) {
     EXPECT_NEAR(tr.x - bottomLeft.x, 120 * scale, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, CoreView,
+INSTANTIATE_TEST_SUITE_P(Aspects, EngineView,
                          ::testing::Values(Screen{540, 960, {1080, 1920}},    // the reference aspect
                                            Screen{1080, 2340, {1080, 2340}},  // a tall phone
                                            Screen{768, 1024, {1440, 1920}},   // a tablet, wider

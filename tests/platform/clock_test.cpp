@@ -7,7 +7,7 @@ namespace {
 
 using plat::DateTime;
 
-TEST(CoreClock, ParseIsoAcceptsRealDatesOnly) {
+TEST(PlatformClock, ParseIsoAcceptsRealDatesOnly) {
     struct Row {
         const char* text;
         bool valid;
@@ -44,7 +44,7 @@ TEST(CoreClock, ParseIsoAcceptsRealDatesOnly) {
     EXPECT_EQ(plat::FormatIso(*t), "2024-02-29T12:34:56");
 }
 
-TEST(CoreClock, SecondsAndDatesConvertBothWays) {
+TEST(PlatformClock, SecondsAndDatesConvertBothWays) {
     struct Row {
         const char* text;
         int64_t seconds;
@@ -71,7 +71,7 @@ TEST(CoreClock, SecondsAndDatesConvertBothWays) {
     }
 }
 
-TEST(CoreClock, StoredTextFormsReadBackToTheSecond) {
+TEST(PlatformClock, StoredTextFormsReadBackToTheSecond) {
     DateTime t{2026, 12, 22, 21, 49, 51};
     EXPECT_EQ(plat::FormatLongDateTime(t), "Tuesday, 22 December 2026 21:49:51");
     EXPECT_EQ(plat::FormatGeneralDateTime(t), "12/22/2026 21:49:51");
@@ -85,7 +85,7 @@ TEST(CoreClock, StoredTextFormsReadBackToTheSecond) {
     }
 }
 
-TEST(CoreClock, StoredTextThatCannotBeReadIsReportedSo) {
+TEST(PlatformClock, StoredTextThatCannotBeReadIsReportedSo) {
     struct Row {
         std::string text;
         bool valid;
@@ -134,7 +134,7 @@ TEST(CoreClock, StoredTextThatCannotBeReadIsReportedSo) {
     EXPECT_EQ(plat::ParseStoredDateTime("Monday, 22 December 2026 21:49:51"), (DateTime{2026, 12, 22, 21, 49, 51}));
 }
 
-TEST(CoreClock, ManualClockAdvancesByWholeAndPartSeconds) {
+TEST(PlatformClock, ManualClockAdvancesByWholeAndPartSeconds) {
     plat::ManualClock c(DateTime{2026, 2, 28, 23, 59, 59});
     c.Advance(0.6);
     EXPECT_EQ(c.Now(), (DateTime{2026, 2, 28, 23, 59, 59}));

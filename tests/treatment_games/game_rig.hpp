@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "../tools_game/tool_rig.hpp"
+#include "../tools/tool_rig.hpp"
 #include "engine/scene_data.hpp"
 #include "engine/view.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../tools_game/tool_rig.hpp"
+#include "../tools/tool_rig.hpp"
 #include "engine/scene_data.hpp"
 #include "engine/view.hpp"
 #include "tools/ward_link.hpp"

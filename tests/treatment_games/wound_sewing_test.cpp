@@ -3,7 +3,7 @@
 // wound back to the ward once.
 #include <algorithm>
 
-#include "../tools_game/tool_rig.hpp"
+#include "../tools/tool_rig.hpp"
 #include "engine/scene_data.hpp"
 #include "treatment_games/wound_sewing.hpp"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,9 @@ public:
 
 // An animator whose every state is a still pose, so tests can read which state a tool played.
 inline eng::AnimControllerPtr Poses(const std::vector<std::string>& states) {
-    eng::Json doc = {{"default", states.front()}, {"states", eng::Json::object()}};
-    for (auto& s : states) doc["states"][s] = {{"length", 0}, {"tracks", eng::Json::array()}};
-    std::string err;
-    auto c = eng::AnimController::FromJson(doc, err);
-    EXPECT_TRUE(c) << err;
+    auto c = std::make_shared<eng::AnimController>();
+    c->defaultState = states.front();
+    for (auto& s : states) c->AddState(s, 0);
     return c;
 }
 

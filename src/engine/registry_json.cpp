@@ -1,0 +1,429 @@
+#include "engine/registry_json.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace eng {
+
+size_t JsonTooDeep(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool JsonToFloat(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = float(d);
+    return true;
+}
+
+bool JsonToInt(const Json& j, int& out) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > uint64_t(hi)) return false;
+        out = int(j.get<uint64_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        int64_t v = j.get<int64_t>();
+        if (v < lo || v > hi) return false;
+        out = int(v);
+        return true;
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!std::isfinite(d) || d < double(lo) || d > double(hi) || d != std::trunc(d)) return false;
+        out = int(d);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Finds a value again once an object reference resolves: the owning component may have gone, and a
+// list may have changed size. Null when the value is no longer there.
+using Locator = std::function<void*()>;
+
+// Where a value being read sits: a field of a component, or an element of a list that sits somewhere.
+// A locator is made from it only when a reference is deferred, so plain values cost nothing.
+struct Where {
+    Component* owner = nullptr;
+    const FieldInfo* field = nullptr;
+    const Where* parent = nullptr;
+    const FieldType* list = nullptr;
+    size_t index = 0;
+
+    Locator Make() const {
+        if (!parent)
+            return [owner = Ref<Component>(owner), at = field->at]() -> void* {
+                Component* p = owner.get();
+                return p ? at(*p) : nullptr;
+            };
+        return [outer = parent->Make(), list = list, i = index]() -> void* {
+            void* l = outer();
+            return l && i < list->size(l) ? list->at(l, i) : nullptr;
+        };
+    }
+};
+
+bool ReadFloats(const Json& j, size_t minN, size_t maxN, float* out, std::string& err) {
+    if (!j.is_array() || j.size() < minN || j.size() > maxN) {
+        err = "expected a list of " + std::to_string(minN) + (minN == maxN ? "" : " to " + std::to_string(maxN)) +
+              " numbers, got " + j.dump();
+        return false;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!JsonToFloat(j[i], out[i])) {
+            err = "expected numbers within the float range, got " + j.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseColor(const Json& j, Color& out, std::string& err) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        unsigned r = 0, g = 0, b = 0, a = 255;
+        bool ok = false;
+        auto hex = [](const std::string& t) {
+            for (char ch : t)
+                if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
+            return true;
+        };
+        if (s.size() == 7 && s[0] == '#' && hex(s.substr(1)))
+            ok = std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3;
+        else if (s.size() == 9 && s[0] == '#' && hex(s.substr(1)))
+            ok = std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4;
+        if (!ok) {
+            err = "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + j.dump();
+            return false;
+        }
+        out = {float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f};
+        return true;
+    }
+    float f[4] = {1, 1, 1, 1};
+    if (!ReadFloats(j, 3, 4, f, err)) {
+        err = "expected a colour \"#rrggbb\" or [r, g, b, a], got " + j.dump();
+        return false;
+    }
+    out = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+
+namespace {
+
+// An event is a list of calls: {"target": PATH, "component": TYPE?, "op": NAME, "arg": VALUE?}.
+// The target is checked once the tree exists; the argument is read by the operation's kind.
+bool ReadEvent(Event& v, const Json& j, LoadContext& ctx, std::string& err, const Where& place) {
+    if (!j.is_array()) {
+        err = "expected a list of calls";
+        return false;
+    }
+    v.calls.clear();
+    v.calls.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Json& c = j[i];
+        std::string where = "call " + std::to_string(i) + ": ";
+        if (!c.is_object() || !c.contains("target") || !c.contains("op") || !c["target"].is_string() ||
+            !c["op"].is_string()) {
+            err = where + "expected {\"target\": path, \"op\": name, ...}";
+            return false;
+        }
+        for (auto& [k, val] : c.items()) {
+            (void)val;
+            if (k != "target" && k != "component" && k != "op" && k != "arg") {
+                err = where + "unknown key \"" + k + "\"";
+                return false;
+            }
+        }
+        BoundCall& bc = v.calls[i];
+        bc.op = c["op"].get<std::string>();
+        if (c.contains("component")) {
+            if (!c["component"].is_string()) {
+                err = where + "component must be a type name";
+                return false;
+            }
+            bc.component = c["component"].get<std::string>();
+            if (!Registry::Global().Find(bc.component)) {
+                err = where + "unknown component type \"" + bc.component + "\"";
+                return false;
+            }
+        }
+        Json arg = c.contains("arg") ? c["arg"] : Json();
+        // The call is found again through its owner, which may be gone by then.
+        auto call_at = [locate = place.Make(), i]() -> BoundCall* {
+            auto* ev = static_cast<Event*>(locate());
+            return ev && i < ev->calls.size() ? &ev->calls[i] : nullptr;
+        };
+        ctx.Defer(c["target"].get<std::string>(), [call_at, arg, where, &ctx](Object* o, std::string& e) -> bool {
+            if (!o) {
+                e = where + "target is null";
+                return false;
+            }
+            BoundCall* found = call_at();
+            if (!found) return true;
+            BoundCall& call = *found;
+            // Find the operation to learn its argument kind.
+            const OpInfo* info = nullptr;
+            for (auto& comp : o->components()) {
+                if (!call.component.empty() && comp->typeName() != call.component) continue;
+                if (comp->typeInfo())
+                    if (auto* op = comp->typeInfo()->op(call.op)) {
+                        info = op;
+                        break;
+                    }
+            }
+            if (!info) {
+                e = where + "no component " + (call.component.empty() ? "" : "\"" + call.component + "\" ") +
+                    "on \"" + o->path() + "\" has the operation \"" + call.op + "\"";
+                return false;
+            }
+            call.target = o;
+            call.arg.kind = info->arg;
+            switch (info->arg) {
+            case ArgKind::None:
+                if (!arg.is_null()) {
+                    e = where + "\"" + call.op + "\" takes no argument";
+                    return false;
+                }
+                return true;
+            case ArgKind::Int:
+                if (!arg.is_number_integer() || !JsonToInt(arg, call.arg.i)) break;
+                return true;
+            case ArgKind::Float:
+                if (!JsonToFloat(arg, call.arg.f)) break;
+                return true;
+            case ArgKind::String:
+                if (!arg.is_string()) break;
+                call.arg.s = arg.get<std::string>();
+                return true;
+            case ArgKind::Bool:
+                if (!arg.is_boolean()) break;
+                call.arg.b = arg.get<bool>();
+                return true;
+            case ArgKind::Object:
+                if (arg.is_null()) return true;
+                if (!arg.is_string()) break;
+                ctx.Defer(arg.get<std::string>(), [call_at](Object* target, std::string&) {
+                    if (BoundCall* later = call_at()) later->arg.o = target;
+                    return true;
+                });
+                return true;
+            }
+            e = where + "\"" + call.op + "\" takes " + ArgKindName(info->arg) + ", got " + arg.dump();
+            return false;
+        });
+    }
+    return true;
+}
+
+Json WriteEvent(const Event& v, SaveContext& ctx) {
+    Json a = Json::array();
+    for (auto& c : v.calls) {
+        Json o;
+        o["target"] = ctx.PathOf(c.target.get());
+        if (!c.component.empty()) o["component"] = c.component;
+        o["op"] = c.op;
+        switch (c.arg.kind) {
+        case ArgKind::None: break;
+        case ArgKind::Int: o["arg"] = c.arg.i; break;
+        case ArgKind::Float: o["arg"] = c.arg.f; break;
+        case ArgKind::String: o["arg"] = c.arg.s; break;
+        case ArgKind::Bool: o["arg"] = c.arg.b; break;
+        case ArgKind::Object: o["arg"] = ctx.PathOf(c.arg.o.get()); break;
+        }
+        a.push_back(o);
+    }
+    return a;
+}
+
+
+bool ReadValue(const FieldType& t, void* v, const Json& j, LoadContext& ctx, std::string& err, const Where& where) {
+    using K = FieldType::Kind;
+    switch (t.kind) {
+    case K::Int:
+        if (JsonToInt(j, *static_cast<int*>(v))) return true;
+        err = std::string(j.is_number() ? "expected a whole number within the int range" : "expected a whole number") +
+              ", got " + j.dump();
+        return false;
+    case K::Float:
+        if (!j.is_number()) {
+            err = "expected a number, got " + j.dump();
+            return false;
+        }
+        if (!JsonToFloat(j, *static_cast<float*>(v))) {
+            err = "number beyond the float range, got " + j.dump();
+            return false;
+        }
+        return true;
+    case K::Bool:
+        if (!j.is_boolean()) {
+            err = "expected true or false, got " + j.dump();
+            return false;
+        }
+        *static_cast<bool*>(v) = j.get<bool>();
+        return true;
+    case K::String:
+        if (!j.is_string()) {
+            err = "expected a string, got " + j.dump();
+            return false;
+        }
+        *static_cast<std::string*>(v) = j.get<std::string>();
+        return true;
+    case K::Vec2: {
+        float f[2];
+        if (!ReadFloats(j, 2, 2, f, err)) return false;
+        *static_cast<Vec2*>(v) = {f[0], f[1]};
+        return true;
+    }
+    case K::Vec3: {
+        float f[3] = {0, 0, 0};
+        if (!ReadFloats(j, 2, 3, f, err)) return false;
+        *static_cast<Vec3*>(v) = {f[0], f[1], f[2]};
+        return true;
+    }
+    case K::Color: return ParseColor(j, *static_cast<Color*>(v), err);
+    case K::Template: {
+        auto& tmpl = *static_cast<Template*>(v);
+        if (j.is_null()) {
+            tmpl = nullptr;
+            return true;
+        }
+        if (!j.is_string()) {
+            err = "expected a template file name (string), got " + j.dump();
+            return false;
+        }
+        tmpl = ctx.LoadTemplate(j.get<std::string>(), err);
+        return tmpl != nullptr;
+    }
+    case K::Event: return ReadEvent(*static_cast<Event*>(v), j, ctx, err, where);
+    case K::Choice: {
+        auto names = [&t] {
+            std::string s;
+            for (auto& [n, e] : t.choices) s += (s.empty() ? "" : ", ") + n;
+            return s;
+        };
+        if (!j.is_string()) {
+            err = "expected one of: " + names();
+            return false;
+        }
+        for (auto& [n, e] : t.choices)
+            if (j.get<std::string>() == n) {
+                t.setChoice(v, e);
+                return true;
+            }
+        err = "\"" + j.get<std::string>() + "\" is not one of: " + names();
+        return false;
+    }
+    case K::Reference:
+        if (j.is_null()) return t.setReference(v, nullptr, err);
+        if (!j.is_string()) {
+            err = "expected an object path (string) or null";
+            return false;
+        }
+        ctx.Defer(j.get<std::string>(), [&t, locate = where.Make()](Object* o, std::string& e) -> bool {
+            void* field = locate();
+            return !field || t.setReference(field, o, e);
+        });
+        return true;
+    case K::List: {
+        if (!j.is_array()) {
+            err = std::string("expected a list of ") + t.element->name;
+            return false;
+        }
+        t.resize(v, j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            Where element;
+            element.parent = &where;
+            element.list = &t;
+            element.index = i;
+            std::string e;
+            if (!ReadValue(*t.element, t.at(v, i), j[i], ctx, e, element)) {
+                err = "element " + std::to_string(i) + ": " + e;
+                return false;
+            }
+        }
+        return true;
+    }
+    case K::Custom: return t.custom->read(v, j, ctx, err);
+    }
+    return false;
+}
+
+Json WriteValue(const FieldType& t, const void* v, SaveContext& ctx) {
+    using K = FieldType::Kind;
+    switch (t.kind) {
+    case K::Int: return *static_cast<const int*>(v);
+    case K::Float: return *static_cast<const float*>(v);
+    case K::Bool: return *static_cast<const bool*>(v);
+    case K::String: return *static_cast<const std::string*>(v);
+    case K::Vec2: {
+        auto& p = *static_cast<const Vec2*>(v);
+        return Json::array({p.x, p.y});
+    }
+    case K::Vec3: {
+        auto& p = *static_cast<const Vec3*>(v);
+        return Json::array({p.x, p.y, p.z});
+    }
+    case K::Color: {
+        auto& c = *static_cast<const Color*>(v);
+        return Json::array({c.r, c.g, c.b, c.a});
+    }
+    case K::Template: return ctx.TemplateName(*static_cast<const Template*>(v));
+    case K::Event: return WriteEvent(*static_cast<const Event*>(v), ctx);
+    case K::Choice: {
+        int e = t.getChoice(v);
+        for (auto& [n, value] : t.choices)
+            if (value == e) return n;
+        return nullptr;
+    }
+    case K::Reference: {
+        Object* o = t.getReference(v);
+        return o ? ctx.PathOf(o) : Json(nullptr);
+    }
+    case K::List: {
+        Json a = Json::array();
+        for (size_t i = 0, n = t.size(v); i < n; ++i) a.push_back(WriteValue(*t.element, t.atConst(v, i), ctx));
+        return a;
+    }
+    case K::Custom: return t.custom->write(v, ctx);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ReadField(const FieldInfo& f, Component& c, const Json& j, LoadContext& ctx, std::string& err) {
+    Where where;
+    where.owner = &c;
+    where.field = &f;
+    return ReadValue(*f.type, f.at(c), j, ctx, err, where);
+}
+
+Json WriteField(const FieldInfo& f, const Component& c, SaveContext& ctx) {
+    // The accessor only finds the field; nothing is written through it here.
+    return WriteValue(*f.type, f.at(const_cast<Component&>(c)), ctx);
+}
+
+}  // namespace eng
