@@ -284,9 +284,12 @@ Affine Object::LocalMatrix(bool withPose) const {
 }
 
 Affine Object::localToWorldWithoutPoses() const {
+    if (!bareStale_) return bare_cache_;
     Affine m = LocalMatrix(false);
     const Object* p = parent();
-    return p ? p->localToWorldWithoutPoses() * m : m;
+    bare_cache_ = p ? p->localToWorldWithoutPoses() * m : m;
+    bareStale_ = false;
+    return bare_cache_;
 }
 
 Affine Object::parentToWorld() const {
@@ -295,8 +298,8 @@ Affine Object::parentToWorld() const {
 }
 
 void Object::Changed() const {
-    if (worldStale_ && sizeStale_) return;
-    worldStale_ = sizeStale_ = true;
+    if (worldStale_ && sizeStale_ && bareStale_) return;
+    worldStale_ = sizeStale_ = bareStale_ = true;
     for (auto& c : children_) c->Changed();
 }
 
