@@ -510,7 +510,7 @@ std::shared_ptr<const ClipData> MixerAudio::Load(const std::string& clip, const 
     }
     std::vector<int16_t> pcm;
     try {
-        pcm = sfx::to_pcm16(sfx::render(sfx::parse_recipe(text, file)));
+        pcm = sfx::render_pcm16(sfx::parse_recipe(text, file));
     } catch (const std::exception& e) {
         err = e.what();
         return nullptr;
