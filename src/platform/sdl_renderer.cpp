@@ -425,7 +425,11 @@ void RunParallel(std::vector<std::function<void()>>& tasks) {
         for (size_t i; (i = next++) < tasks.size();) tasks[i]();
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back(work);
+    for (unsigned i = 1; i < n; ++i)
+        threads.emplace_back([&work] {
+            work();
+            SDL_TLSCleanup();  // a failing picture leaves SDL's error buffer for this thread
+        });
     work();
     for (auto& t : threads) t.join();
 }
