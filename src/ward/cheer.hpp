@@ -52,9 +52,14 @@ public:
     void Cheer();
 
     std::vector<std::string> Check() const;
+    // The thought bubble pops up, with its sound, once the patient stands at the reception.
+    void OnFrame() override;
+    void OnAnimate(float dt) override;
 
 private:
     void Say(const std::string& cue);
+    bool bubbled_ = false;
+    float pop_ = -1;  // seconds into the bubble's pop; below 0: none
     eng::Sequence SayLater(std::string cue, float seconds);
 };
 
