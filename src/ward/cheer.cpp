@@ -186,10 +186,9 @@ void HideWhileActive::OnDisable() {
 
 void SpeciesPicture::OnFrame() {
     eng::Image* img = object().Get<eng::Image>();
-    if (!img || !source || folder.empty()) return;
-    const std::string& s = source->sprite;
-    const std::string picture = folder + "/" + s.substr(s.find_last_of('/') + 1);
-    if (img->sprite != picture) img->sprite = picture;
+    if (!img || !source || folder.empty() || source->sprite == shown_) return;
+    shown_ = source->sprite;
+    img->sprite = folder + "/" + shown_.substr(shown_.find_last_of('/') + 1);
 }
 
 // ---- StarCounter
@@ -197,8 +196,9 @@ void SpeciesPicture::OnFrame() {
 void StarCounter::OnFrame() {
     if (!label) return;
     const int stars = std::max(core::Game(world()).numberOfStars, landed_);
-    std::string text = std::to_string(stars);
-    if (label->text != text) label->text = std::move(text);
+    if (stars == shown_ && !label->text.empty()) return;
+    shown_ = stars;
+    label->text = std::to_string(stars);
 }
 
 void StarCounter::Bump() {

@@ -93,6 +93,9 @@ public:
     std::string folder;  // "ailments/kitten"
 
     void OnFrame() override;
+
+private:
+    std::string shown_;  // the source sprite last shown
 };
 
 // The star counter of the ward: the star count, and a bounce when a star lands in it.
@@ -108,6 +111,7 @@ public:
 
 private:
     int landed_ = -1;
+    int shown_ = -1;
     float bounce_ = 0;
 };
 
