@@ -3,6 +3,8 @@
 # others: its include root is a folder in the build tree holding just a link to its source folder,
 # so `#include "ward/..."` from a layer that does not use the ward fails to compile. A game folder
 # that does not exist yet (or holds no source) is an empty layer that still passes its uses on.
+# A layer's web/ folder holds the browser's front end: only the browser build (cmake/web.cmake)
+# compiles it, in place of the files that build EXCLUDEs.
 function(tillomed_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 L "" "" "USES;PUBLIC_LIBS;PRIVATE_LIBS;EXCLUDE")
   set(dir "${CMAKE_SOURCE_DIR}/src/${name}")
@@ -14,6 +16,9 @@ function(tillomed_layer name)
   set(sources "")
   foreach(f IN LISTS files)
     get_filename_component(fname "${f}" NAME)
+    if(NOT EMSCRIPTEN AND f MATCHES "^${dir}/web/")
+      continue()
+    endif()
     if(f MATCHES "\\.cpp$" AND NOT fname IN_LIST L_EXCLUDE)
       list(APPEND sources "${f}")
     endif()

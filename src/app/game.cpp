@@ -6,14 +6,10 @@
 #include <random>
 #include <thread>
 
-#include "app/asset_check.hpp"
-#include "app/main_loop.hpp"
 #include "app/register_types.hpp"
 #include "engine/scene_data.hpp"
-#include "platform/headless_device.hpp"
-#include "platform/sdl_device.hpp"
-#include "platform/sqlite_store.hpp"
 #include "platform/asset_paths.hpp"
+#include "platform/device.hpp"
 
 namespace app {
 
@@ -23,14 +19,8 @@ std::string AssetRoot() { return plat::Assets().root; }
 Game::Game(const Options& options) : options_(options) {
     RegisterAllTypes();
     // Missing files are told once at start, not discovered by a silent or textless game.
-    for (auto& p : StartupAssetProblems()) log_.Error(p);
-    // Scripted and headless runs stay repeatable and leave the player's data alone unless given a
-    // data directory; a window keeps the store in the user's data directory.
-    const bool scripted = options_.headless || !options_.script.empty();
-    if (!options_.dataDir.empty() || !scripted)
-        store_ = plat::OpenDataDirStore(!options_.dataDir.empty() ? options_.dataDir : plat::UserDataDir("tillomed"), log_);
-    else
-        store_ = std::make_unique<plat::MemoryStore>();
+    for (auto& p : frontend::StartupProblems()) log_.Error(p);
+    store_ = frontend::OpenStore(options_, log_);
     // Headless and scripted runs keep their own clock, moved by game time and by scripts; a window
     // runs on real time, from --clock if one is given.
     if (options_.headless || !options_.script.empty()) {
@@ -49,35 +39,12 @@ Game::Game(const Options& options) : options_(options) {
         recordingUrl_ = rec.get();
         url_ = std::move(rec);
     } else {
-        url_ = std::make_unique<plat::SystemUrlOpener>(log_);
+        url_ = frontend::SystemUrlOpener(log_);
     }
     sceneData_ = std::make_unique<eng::SceneData>(AssetRoot());
 }
 
 Game::~Game() { Shutdown(); }
-
-bool Game::OpenDevice() {
-    if (options_.headless) {
-        plat::HeadlessOptions ho;
-        ho.width = options_.width;
-        ho.height = options_.height;
-        ho.dpi = options_.dpi.value_or(96.0f);
-        auto d = std::make_unique<plat::HeadlessDevice>(log_, ho);
-        headless_ = d.get();
-        device_ = std::move(d);
-        return true;
-    }
-    plat::SdlDeviceOptions so;
-    so.width = options_.width;
-    so.height = options_.height;
-    so.fullscreen = options_.fullscreen;
-    so.dpi = options_.dpi.value_or(0.0f);
-    auto d = plat::SdlDevice::Open(log_, so);
-    if (!d) return false;
-    sdl_ = d.get();
-    device_ = std::move(d);
-    return true;
-}
 
 bool Game::Launch() {
     ++launches_;
@@ -152,12 +119,6 @@ void Game::Step() {
         if (lastStep_.time_since_epoch().count() && now < due) std::this_thread::sleep_until(due);
         lastStep_ = std::chrono::steady_clock::now();
     }
-}
-
-int Game::RunWindowed() {
-    if (!sdl_) return 1;
-    int rc = app::RunWindowed(*world_, *sdl_);
-    return rc;
 }
 
 }  // namespace app

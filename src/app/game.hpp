@@ -27,12 +27,23 @@ namespace app {
 
 std::string AssetRoot();
 
+// What each front end supplies: the desktop's in game_desktop.cpp, the browser's in web/. Game's own
+// OpenDevice() and RunWindowed() are defined there too.
+namespace frontend {
+// Missing assets worth one log line each at start-up.
+std::vector<std::string> StartupProblems();
+// The store a run keeps its progress in.
+std::unique_ptr<plat::Store> OpenStore(const Options& options, plat::Log& log);
+// Opens addresses for a player (scripts record them instead).
+std::unique_ptr<plat::UrlOpener> SystemUrlOpener(plat::Log& log);
+}  // namespace frontend
+
 class Game {
 public:
     explicit Game(const Options& options);
     ~Game();
 
-    // Opens the device; false (with a message) when no window can be opened.
+    // Opens the front end's device; false (with a message) when no window can be opened.
     bool OpenDevice();
     // Creates the world and loads the start scene. False when the start scene cannot be loaded.
     bool Launch();

@@ -33,12 +33,13 @@ public:
     // Where a script's screenshot goes: absolute paths as given, relative ones under --out (by
     // default the system's temporary folder, in "tillomed").
     std::string OutputPath(const std::string& file) const;
+    // Where a tap on the object lands: its centre in screen pixels (origin bottom-left).
+    eng::Vec2 ScreenCenter(const eng::Object& o);
 
 private:
     int Fail(int lineNo, const std::string& what);
     int Bad(int lineNo, const std::string& what);
     eng::Object* Target(const std::string& t, int lineNo, int& rc);
-    eng::Vec2 ScreenCenter(const eng::Object& o);
     eng::Vec2 CanvasToScreen(eng::Vec2 canvas);
     void Frames(int n);
     void Seconds(double s);

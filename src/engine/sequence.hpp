@@ -55,16 +55,18 @@ public:
 
         Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
+        // A finished inner sequence hands back to its awaiter through state->current: the world's
+        // Resume runs whichever frame is current until one waits (no symmetric transfer, which
+        // needs tail calls that WebAssembly engines do not all have).
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
                 auto& p = h.promise();
                 if (p.continuation && p.state && p.state->error.empty()) {
                     p.state->current = p.continuation;
-                    return p.continuation;
+                    return;
                 }
                 if (p.state) p.state->done = true;
-                return std::noop_coroutine();
             }
             void await_resume() noexcept {}
         };
@@ -103,11 +105,13 @@ public:
     struct Awaiter {
         std::coroutine_handle<promise_type> child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
+        void await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
             child.promise().state = parent.promise().state;
             child.promise().continuation = parent;
-            if (parent.promise().state) parent.promise().state->current = child;
-            return child;
+            if (parent.promise().state)
+                parent.promise().state->current = child;  // the world's Resume runs it next
+            else
+                child.resume();
         }
         void await_resume() const noexcept {}
     };

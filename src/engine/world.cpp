@@ -285,7 +285,13 @@ void World::Resume(SequenceState& s) {
     if (s.done || s.stopRequested) return;
     s.running = true;
     s.wake = WakeKind::None;
-    s.current.resume();
+    // Entering and leaving an inner sequence changes s.current: run on until a frame waits or the
+    // sequence ends.
+    std::coroutine_handle<> h;
+    do {
+        h = s.current;
+        h.resume();
+    } while (s.current != h && s.wake == WakeKind::None && !s.done && s.error.empty());
     s.running = false;
     if (!s.error.empty()) {
         std::string who = s.owner && s.owner->object_ ? s.owner->object_->path() : "";
