@@ -67,11 +67,31 @@ eng::Sequence SplashScene::Fill() {
 
 // ---- navigation
 
-void NavigationButtons::GoToMainScene() { StartSequence("AsyncGoToMainScene", AsyncGoToMainScene()); }
-void NavigationButtons::GoToCharacterSelectScene() {
-    StartSequence("AsyncGoToHospitalSelect", AsyncGoToHospitalSelect());
+namespace {
+
+// A trip between scenes outlives the button that started it: the button's menu may be hidden on
+// the way (a visit starting in the ward, a pop-up closed by the back key), and a trip stopped
+// half-way would leave the loading curtain down for good. The curtain, there for the whole scene,
+// carries it.
+eng::Component& TripOwner(eng::Component& button) {
+    eng::Object* loading = button.world().Find("Loading");
+    eng::Object* first = loading ? loading->child(0) : nullptr;
+    eng::Animator* anim = first ? first->Get<eng::Animator>() : nullptr;
+    if (anim && first->activeInHierarchy()) return *anim;
+    return button;
 }
-void NavigationButtons::GoToLevelScene() { StartSequence("AsyncGoToLevelScene", AsyncGoToLevelScene()); }
+
+}  // namespace
+
+void NavigationButtons::GoToMainScene() {
+    world().StartSequenceFor(TripOwner(*this), "AsyncGoToMainScene", AsyncGoToMainScene());
+}
+void NavigationButtons::GoToCharacterSelectScene() {
+    world().StartSequenceFor(TripOwner(*this), "AsyncGoToHospitalSelect", AsyncGoToHospitalSelect());
+}
+void NavigationButtons::GoToLevelScene() {
+    world().StartSequenceFor(TripOwner(*this), "AsyncGoToLevelScene", AsyncGoToLevelScene());
+}
 
 void NavigationButtons::GoBackToMiniGameSelect() { world().LoadScene("MiniGameSelect"); }
 
@@ -118,8 +138,9 @@ eng::Sequence NavigationButtons::AsyncGoToHospitalSelect() {
     DisableOwnButton();
     Game(world()).loadingLevelToLoad = kHospitalMapNumber + 1;
     Game(world()).lastLoadedLevel = 3;
+    eng::World& w = world();  // the button may be gone by the next frame; the world is not
     co_await eng::NextFrame();
-    auto load = world().LoadSceneAsync("LoadingScene");
+    auto load = w.LoadSceneAsync("LoadingScene");
     co_await eng::Wait(1.0f);
     if (load) load->allowActivation = true;
 }
