@@ -284,6 +284,11 @@ Affine Object::LocalMatrix(bool withPose) const {
 }
 
 Affine Object::localToWorldWithoutPoses() const {
+    // Most objects have no pose above them: then the cached matrix is the answer.
+    bool posed = false;
+    for (const Object* o = this; o && !posed; o = o->parent())
+        posed = o->poseScale_.x != 1 || o->poseScale_.y != 1 || o->poseRotation_ != 0;
+    if (!posed) return localToWorld();
     Affine m = LocalMatrix(false);
     const Object* p = parent();
     return p ? p->localToWorldWithoutPoses() * m : m;
