@@ -1,5 +1,6 @@
 #include "engine/object.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/component.hpp"
@@ -173,7 +174,11 @@ void Object::SetActive(bool on) {
 
 void Object::UpdateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
-    if (now != activeInHierarchy_) world_->HooksChanged();
+    // A mouth shape or a glow that blinks has only drawing components: the world's hook lists
+    // need no remaking for it (its children see to their own).
+    if (now != activeInHierarchy_ &&
+        std::any_of(components_.begin(), components_.end(), [](const auto& c) { return c->inHookLists(); }))
+        world_->HooksChanged();
     if (world_->building() && !awakened_) {
         // Objects being built are activated together once the whole tree exists.
         activeInHierarchy_ = now;

@@ -244,14 +244,32 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
             ++activityVersion_;
         }
         const int k = std::countr_zero(skipBit);
-        if (activeHookVersion_[k] != activityVersion_) {
-            activeHookComps_[k].clear();
-            for (Component* c : hookComps_[k])
-                if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
-                    activeHookComps_[k].push_back(c);
-            activeHookVersion_[k] = activityVersion_;
+        if (!walkingHook_[k]) {
+            if (activeHookVersion_[k] != activityVersion_) {
+                activeHookComps_[k].clear();
+                for (Component* c : hookComps_[k])
+                    if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+                        activeHookComps_[k].push_back(c);
+                activeHookVersion_[k] = activityVersion_;
+            }
+            // Just made or still up to date, the list is what a copy taken now would hold, except
+            // components that have since shown they leave the hook alone (skipped as they come).
+            // Only a walk of the same hook remakes it, and one nested in this walk copies instead.
+            walkingHook_[k] = true;
+            ++walkDepth_;
+            const std::vector<Component*>& list = activeHookComps_[k];
+            for (size_t i = 0, n = list.size(); i < n; ++i) {
+                Component* c = list[i];
+                if ((c->noHooks_ & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive)
+                    continue;
+                Guarded(c, hook, [&] { fn(*c); });
+                if ((c->noHooks_ & skipBit) && c->dynamicType_) typeNoHooks_[c->dynamicType_] |= skipBit;
+            }
+            --walkDepth_;
+            walkingHook_[k] = false;
+            return;
         }
-        source = &activeHookComps_[k];
+        source = activeHookVersion_[k] == activityVersion_ ? &activeHookComps_[k] : &hookComps_[k];
     }
     // A hook may start another walk (a quit from inside a frame): each depth has its own buffer,
     // kept from frame to frame.

@@ -345,6 +345,7 @@ private:
     std::vector<Component*> hookComps_[4];
     std::vector<Component*> activeHookComps_[4];
     unsigned long long activeHookVersion_[4] = {0, 0, 0, 0};
+    bool walkingHook_[4] = {false, false, false, false};  // a walk of that list is under way
     mutable bool hookCompsDirty_ = true;
     mutable unsigned long long activityVersion_ = 1;
     // Per class of component, the frame hooks it is known to leave alone (skip bits).
