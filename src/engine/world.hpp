@@ -289,6 +289,7 @@ private:
     struct Contact {
         TriggerArea* a;
         TriggerArea* b;
+        unsigned long long idA, idB;  // the areas' ids, a's the smaller: the order pairs are kept in
     };
 
     void ReadDeviceEvents();
@@ -365,6 +366,7 @@ private:
     std::vector<TriggerArea*> areas_;  // sorted by id
     unsigned long long nextAreaId_ = 1;
     std::vector<Contact> contacts_;
+    unsigned long long contactRemovals_ = 0;  // moves on when an area leaves and takes its contacts
     struct ContactScratch;  // buffers of the contact search, kept from step to step
     std::unique_ptr<ContactScratch> scratch_;
 
