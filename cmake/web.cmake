@@ -52,7 +52,9 @@ add_library(sfxgen_core STATIC "${SFX_DIR}/synth.cpp")
 target_include_directories(sfxgen_core PUBLIC "${SFX_DIR}")
 target_link_libraries(tillomed_platform PRIVATE sfxgen_core)
 
-set(WEB_LINK -O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
+# Optimised for size (scripts/web builds MinSizeRel): a phone downloads the page, and a frame of the
+# game's own work stays far under a millisecond either way.
+set(WEB_LINK -Os -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sENVIRONMENT=web
     -sEXIT_RUNTIME=0)
 
 # Only the .js and .wasm: the page is our own index.html.
@@ -70,7 +72,7 @@ target_link_options(tillomed PRIVATE ${WEB_LINK}
 add_executable(sfx "${SFX_DIR}/sfx_web.cpp")
 target_link_libraries(sfx PRIVATE sfxgen_core)
 set_target_properties(sfx PROPERTIES LINK_DEPENDS "${TILLOMED_WEB_DIR}/sfx_worker.js")
-target_link_options(sfx PRIVATE -O2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=worker
+target_link_options(sfx PRIVATE -Os -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=worker
   "SHELL:--post-js ${TILLOMED_WEB_DIR}/sfx_worker.js"
   "SHELL:-sEXPORTED_FUNCTIONS=[_sfx_render,_sfx_samples,_sfx_count,_sfx_error,_malloc,_free]"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8]")

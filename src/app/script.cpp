@@ -244,7 +244,9 @@ Vec2 ScriptRunner::ScreenCenter(const Object& o) {
 Vec2 ScriptRunner::CanvasToScreen(Vec2 canvas) {
     auto& w = game_.world();
     Vec2 size = w.canvasSize();
-    float perUnit = float(w.screenWidth()) / size.x;
+    // The canvas always spans the screen's height (a landscape screen keeps it narrower than the
+    // screen), so its units per pixel come from there.
+    float perUnit = float(w.screenHeight()) / size.y;
     return {float(w.screenWidth()) / 2 + canvas.x * perUnit, float(w.screenHeight()) / 2 + canvas.y * perUnit};
 }
 

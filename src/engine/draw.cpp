@@ -160,11 +160,12 @@ void Builder::ExtendEdges(const Image& img, const Affine& m, const Rect& whole, 
         out_.commands.push_back(std::move(cmd));
     };
     const float left = r.x - whole.x, right = (whole.x + whole.w) - (r.x + r.w);
-    // Mirrored at the sides: a point d to the left of the sprite shows the sprite d in from its edge.
     // The first pixel in from each edge is where the sprite's own edge is smoothed; the bands start
-    // a pixel in, so no seam shows.
+    // a pixel in, so no seam shows. Mirrored at the sides: a point d to the left of the sprite
+    // shows the sprite d in from its edge (or, repeating, a column one pixel wide drawn on).
     const float u0 = 1.5f / float(std::max(1, rw)), v0 = 1.5f / float(std::max(1, rh));
-    const float ul = std::min(1.0f, u0 + left / r.w), ur = std::min(1.0f, u0 + right / r.w);
+    const float ul = img.edgesRepeat ? u0 + 1.0f / float(std::max(1, rw)) : std::min(1.0f, u0 + left / r.w);
+    const float ur = img.edgesRepeat ? u0 + 1.0f / float(std::max(1, rw)) : std::min(1.0f, u0 + right / r.w);
     band(whole.x, r.x, r.y, r.y + r.h, {ul, 1}, {ul, 0}, {u0, 0}, {u0, 1});
     band(r.x + r.w, whole.x + whole.w, r.y, r.y + r.h, {1 - u0, 1}, {1 - u0, 0}, {1 - ur, 0}, {1 - ur, 1});
     // Where two pieces meet, each smooths its edge against nothing; a thin strip across the seam,

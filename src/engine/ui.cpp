@@ -580,6 +580,7 @@ void RegisterUiTypes() {
         .Field("fillClockwise", &Image::fillClockwise)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("extendEdges", &Image::extendEdges)
+        .Field("edgesRepeat", &Image::edgesRepeat)
         .Op("SetFill", &Image::SetFill)
         .Op("SetSprite", &Image::SetSprite)
         .Op("SetAlpha", &Image::SetAlpha)

@@ -55,6 +55,9 @@ public:
     // drawn on above and below. A background drawn for the reference canvas then covers any screen
     // shape without being squashed or cut.
     bool extendEdges = false;
+    // With extendEdges, the sides repeat the sprite's outermost column instead of mirroring it (for
+    // a picture whose edges are cut through something that must not show twice).
+    bool edgesRepeat = false;
     // Multiplies color when drawn; controls such as Button set it for their pressed and greyed
     // looks, so the colour authored in the scene is never overwritten. Not saved.
     Color tint;

@@ -343,8 +343,15 @@ uint64_t Fingerprint(const std::string& text) {
 
 std::unique_ptr<MixerAudio> MixerAudio::Open(Log& log, MixerOptions options) {
     std::unique_ptr<MixerAudio> m(new MixerAudio(log, std::move(options)));
-    m->opener_ = std::thread([p = m.get()] { p->OpenDevice(); });
-    m->preparer_ = std::thread([p = m.get()] { p->Prepare(); });
+    // SDL keeps an error buffer per thread, freed at exit only for threads it made itself.
+    m->opener_ = std::thread([p = m.get()] {
+        p->OpenDevice();
+        SDL_TLSCleanup();
+    });
+    m->preparer_ = std::thread([p = m.get()] {
+        p->Prepare();
+        SDL_TLSCleanup();
+    });
     return m;
 }
 

@@ -425,7 +425,11 @@ void RunParallel(std::vector<std::function<void()>>& tasks) {
         for (size_t i; (i = next++) < tasks.size();) tasks[i]();
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back(work);
+    for (unsigned i = 1; i < n; ++i)
+        threads.emplace_back([&work] {
+            work();
+            SDL_TLSCleanup();  // a failing picture leaves SDL's error buffer for this thread
+        });
     work();
     for (auto& t : threads) t.join();
 }
@@ -759,11 +763,18 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
     return seen(s);
 }
 
-void SdlRenderer::ReleaseLeftBehind() {
-    // Called after the first frame of a new scene: what it did not draw belonged to the scenes
-    // before it.
+void SdlRenderer::ReleaseLeftBehind(const DrawList& list) {
+    // The first frame of a new scene: the pictures it does not show belonged to the scenes before
+    // it, and go before its own are made, so that the two are never held together.
+    for (const DrawCommand& c : list.commands)
+        if (c.kind == DrawCommand::Kind::Triangles && !c.tris.sprite.empty())
+            if (auto it = sprites_.find(c.tris.sprite); it != sprites_.end()) it->second.lastUse = frame_;
     for (auto& [name, sp] : sprites_)
         if (sp.texture && sp.lastUse < frame_) DropTexture(sp);
+}
+
+void SdlRenderer::ReleaseTextLeftBehind() {
+    // After that first frame: the lines it did not draw.
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->lastUse < frame_) {
             if (it->texture) SDL_DestroyTexture(it->texture);
@@ -1058,6 +1069,9 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
     const int lw = list.width > 0 ? list.width : ow, lh = list.height > 0 ? list.height : oh;
+    const bool newScene = list.scene != scene_ && scene_ != 0;
+    scene_ = list.scene;
+    if (newScene) ReleaseLeftBehind(list);
     Prefetch(list, lw, lh);
     for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
@@ -1109,10 +1123,7 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     }
     FlushTriangles();
     drewFrame_ = true;
-    if (list.scene != scene_) {
-        if (scene_ != 0) ReleaseLeftBehind();
-        scene_ = list.scene;
-    }
+    if (newScene) ReleaseTextLeftBehind();
 }
 
 void SdlRenderer::Draw(const DrawList& list) {

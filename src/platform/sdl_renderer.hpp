@@ -166,7 +166,8 @@ private:
     void FlushTriangles();
     void PushClippedToTexture(const SDL_Vertex (&tri)[3]);
     void DrawRectQuad(const SpriteView* view, const RectQuad& q);
-    void ReleaseLeftBehind();
+    void ReleaseLeftBehind(const DrawList& list);
+    void ReleaseTextLeftBehind();
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);
     void EvictText();
@@ -205,8 +206,9 @@ private:
     TextList texts_;
     std::unordered_map<TextKey, TextList::iterator, TextKeyHash> textIndex_;
     size_t textBytes_ = 0;
-    size_t textLimit_ = 512;
-    size_t textByteLimit_ = 48u << 20;
+    // Lines of one scene, with room for counters and clocks that change as they run.
+    size_t textLimit_ = 256;
+    size_t textByteLimit_ = 6u << 20;
     std::map<std::string, bool> textFailures_;
 
     RenderStats stats_;

@@ -101,8 +101,10 @@ void ToolHint::OnFrame() {
         entering_ = false;
         // The tool comes into its tray from the side; the drag component's glide brings it home.
         const ItemDragScritp* d = Drag();
-        if (waiting && d->returnToStartPosition && slideIn != 0)
+        if (waiting && d->returnToStartPosition && slideIn != 0) {
             object().SetPosition(object().position() + InParent(object(), {slideIn, 0}));
+            Cue(world(), &SM::PlaySwooshSound);
+        }
     }
     if (waiting && !searched_) FindTargets();
     // The shadow lies right under the tool: made once, and kept just before it among its siblings

@@ -114,6 +114,30 @@ void PatientCheer::Cheer() {
     StartSequence("SayLater", SayLater(laughCue, 0.15f));
 }
 
+void PatientCheer::OnFrame() {
+    if (bubbled_ || object().name() != "Patient") return;
+    const Patient* p = object().Get<Patient>();
+    eng::Object* bubble = p && p->injuryImage ? p->injuryImage->parent() : nullptr;
+    if (!bubble || !bubble->activeInHierarchy()) return;
+    bubbled_ = true;
+    pop_ = 0;
+    if (auto* sm = sound::SoundManager::Instance(world())) sm->PlayBubbleSound();
+}
+
+void PatientCheer::OnAnimate(float dt) {
+    if (pop_ < 0) return;
+    const Patient* p = object().Get<Patient>();
+    eng::Object* bubble = p && p->injuryImage ? p->injuryImage->parent() : nullptr;
+    if (!bubble) return;
+    pop_ += dt;
+    // Grows from nothing with a little overshoot, like a bubble blown up.
+    constexpr float kPop = 0.45f;
+    const float t = std::min(pop_ / kPop, 1.0f);
+    const float s = t >= 1 ? 1.0f : 1 - std::exp(-6 * t) * std::cos(9 * t);
+    bubble->SetPose({s, s}, bubble->poseRotation());
+    if (t >= 1) pop_ = -1;
+}
+
 std::vector<std::string> PatientCheer::Check() const {
     std::vector<std::string> out;
     const eng::TypeInfo* sm = eng::Registry::Global().Find("SoundManager");
@@ -162,10 +186,9 @@ void HideWhileActive::OnDisable() {
 
 void SpeciesPicture::OnFrame() {
     eng::Image* img = object().Get<eng::Image>();
-    if (!img || !source || folder.empty()) return;
-    const std::string& s = source->sprite;
-    const std::string picture = folder + "/" + s.substr(s.find_last_of('/') + 1);
-    if (img->sprite != picture) img->sprite = picture;
+    if (!img || !source || folder.empty() || source->sprite == shown_) return;
+    shown_ = source->sprite;
+    img->sprite = folder + "/" + shown_.substr(shown_.find_last_of('/') + 1);
 }
 
 // ---- StarCounter
@@ -173,8 +196,9 @@ void SpeciesPicture::OnFrame() {
 void StarCounter::OnFrame() {
     if (!label) return;
     const int stars = std::max(core::Game(world()).numberOfStars, landed_);
-    std::string text = std::to_string(stars);
-    if (label->text != text) label->text = std::move(text);
+    if (stars == shown_ && !label->text.empty()) return;
+    shown_ = stars;
+    label->text = std::to_string(stars);
 }
 
 void StarCounter::Bump() {

@@ -52,9 +52,14 @@ public:
     void Cheer();
 
     std::vector<std::string> Check() const;
+    // The thought bubble pops up, with its sound, once the patient stands at the reception.
+    void OnFrame() override;
+    void OnAnimate(float dt) override;
 
 private:
     void Say(const std::string& cue);
+    bool bubbled_ = false;
+    float pop_ = -1;  // seconds into the bubble's pop; below 0: none
     eng::Sequence SayLater(std::string cue, float seconds);
 };
 
@@ -88,6 +93,9 @@ public:
     std::string folder;  // "ailments/kitten"
 
     void OnFrame() override;
+
+private:
+    std::string shown_;  // the source sprite last shown
 };
 
 // The star counter of the ward: the star count, and a bounce when a star lands in it.
@@ -103,6 +111,7 @@ public:
 
 private:
     int landed_ = -1;
+    int shown_ = -1;
     float bounce_ = 0;
 };
 

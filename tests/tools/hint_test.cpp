@@ -33,6 +33,7 @@ TEST(ToolHints, TheWaitingToolGlowsAtItsTargetWigglesWhenIdleAndLiftsWhenHeld) {
     rig.Seconds(0.5f);
     auto* hint = tool->Get<tools::ToolHint>();
     ASSERT_TRUE(hint && hint->Waiting());
+    EXPECT_GT(rig.game().cues().Count("PlaySwooshSound"), 0u) << "it slides into its tray";
 
     // A glow for each thorn on the body, following it.
     auto glows = Named(p.object(), "HintGlow");

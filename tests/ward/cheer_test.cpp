@@ -61,6 +61,7 @@ TEST(WardCheer, EachItemFadesItsOwnMarksAndTheLastLeavesABeamingPatient) {
 
 TEST(WardCheer, TheStarLandsInTheCounterAndTheBannerShowsTheNewHospital) {
     WardRig rig;
+    EXPECT_GT(Count(rig, "PlayBubbleSound"), 0u) << "the patient's thought bubble pops up at the reception";
     core::Game(rig.world()).numberOfStars = 4;
     rig.StartVisit();
     auto& lm = rig.lm();

@@ -677,7 +677,9 @@ std::pair<Biquad, Biquad> k_weighting(int sample_rate) {
 template <class F>
 double loudness_of(F&& sample, std::size_t n, bool loop, int sample_rate) {
     if (n == 0) return -HUGE_VAL;
-    auto [shelf, cut] = k_weighting(sample_rate);
+    // Named references, not a structured binding: the browser build's compiler cannot capture one.
+    auto filters = k_weighting(sample_rate);
+    Biquad &shelf = filters.first, &cut = filters.second;
     if (loop)
         for (std::size_t i = 0; i < n; ++i) cut.run(shelf.run(sample(i)));
     const std::size_t w = std::min(n, static_cast<std::size_t>(0.4 * sample_rate));
