@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -34,6 +35,35 @@ constexpr long long kShrinkAfterFrames = 90;
 // A sprite drawn at one size for this many frames in a row is rasterised at that size again.
 constexpr int kSettleFrames = 30;
 constexpr size_t kMaxTextFailuresKept = 64;
+
+// SDL's software triangle filler multiplies a texel coordinate by twice the triangle's area in
+// half pixels squared (eight times its area in pixels) in a 32-bit int; past that a textured
+// triangle is drawn as garbage or crashes (a patient's body, rotated, filling a 1080-wide screen).
+// Triangles above that product, with room to spare, go in quarters until each fits.
+void PushTriangleWithin(std::vector<SDL_Vertex>& out, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c,
+                        float maxArea, int depth) {
+    const float area = std::fabs((b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                                 (c.position.x - a.position.x) * (b.position.y - a.position.y)) / 2;
+    if (area <= maxArea || depth >= 8) {
+        out.push_back(a);
+        out.push_back(b);
+        out.push_back(c);
+        return;
+    }
+    auto mid = [](const SDL_Vertex& p, const SDL_Vertex& q) {
+        SDL_Vertex m;
+        m.position = {(p.position.x + q.position.x) / 2, (p.position.y + q.position.y) / 2};
+        m.tex_coord = {(p.tex_coord.x + q.tex_coord.x) / 2, (p.tex_coord.y + q.tex_coord.y) / 2};
+        m.color = {Uint8((p.color.r + q.color.r) / 2), Uint8((p.color.g + q.color.g) / 2),
+                   Uint8((p.color.b + q.color.b) / 2), Uint8((p.color.a + q.color.a) / 2)};
+        return m;
+    };
+    const SDL_Vertex ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+    PushTriangleWithin(out, a, ab, ca, maxArea, depth + 1);
+    PushTriangleWithin(out, ab, b, bc, maxArea, depth + 1);
+    PushTriangleWithin(out, ca, bc, c, maxArea, depth + 1);
+    PushTriangleWithin(out, ab, bc, ca, maxArea, depth + 1);
+}
 
 bool SafeAssetName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
@@ -830,6 +860,13 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         if (tex != batchTexture_) {
             FlushTriangles();
             batchTexture_ = tex;
+            batchMaxArea_ = std::numeric_limits<float>::infinity();
+            int tw = 0, th = 0;
+            if (tex && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0 && std::max(tw, th) > 0) {
+                float sx = 1, sy = 1;
+                SDL_RenderGetScale(sdl_, &sx, &sy);
+                batchMaxArea_ = float(1 << 30) / (8.0f * float(std::max(tw, th)) * std::max(sx * sy, 1e-6f));
+            }
         }
         for (size_t i = 0; i + 2 < v.size(); i += 3) {
             bool finite = true;
@@ -837,8 +874,10 @@ void SdlRenderer::Rasterise(const DrawList& list) {
                 finite = finite && std::isfinite(v[j].pos.x) && std::isfinite(v[j].pos.y) &&
                          std::isfinite(v[j].uv.x) && std::isfinite(v[j].uv.y);
             if (!finite) continue;
-            for (size_t j = i; j < i + 3; ++j)
-                batch_.push_back(SDL_Vertex{{v[j].pos.x, v[j].pos.y}, ToSdl(v[j].color), {v[j].uv.x, v[j].uv.y}});
+            SDL_Vertex t[3];
+            for (size_t j = 0; j < 3; ++j)
+                t[j] = SDL_Vertex{{v[i + j].pos.x, v[i + j].pos.y}, ToSdl(v[i + j].color), {v[i + j].uv.x, v[i + j].uv.y}};
+            PushTriangleWithin(batch_, t[0], t[1], t[2], batchMaxArea_, 0);
         }
     }
     FlushTriangles();
