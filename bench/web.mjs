@@ -26,7 +26,7 @@ for (const f of files(buildDir)) {
   rows.push([path.relative(buildDir, f), data.length, gz]);
 }
 rows.sort((a, b) => b[2] - a[2]);
-for (const [name, size, gz] of rows.slice(0, 8)) console.log(`  ${name.padEnd(24)} ${String(size).padStart(9)} B  gzip ${String(gz).padStart(8)} B`);
+for (const [name, size, gz] of rows.slice(0, 8)) console.log(`  ${name.padEnd(30)} ${String(size).padStart(9)} B  gzip ${String(gz).padStart(8)} B`);
 console.log(`web_gzip_bytes ${total} (raw ${raw}; budget ${SIZE_BUDGET}) ${total <= SIZE_BUDGET ? 'ok' : 'OVER'}`);
 console.log('  (every asset: scenes, sprites, the sound recipes the page synthesises, the font)');
 

@@ -7,6 +7,7 @@
 #include "platform/log.hpp"
 #include "tools/item_drag.hpp"
 #include "tools/tool_util.hpp"
+#include "treatment_games/tap_game_end.hpp"
 
 namespace games {
 
@@ -81,20 +82,14 @@ void BonePuzzleManager::GameCompleted() {
 }
 
 eng::Sequence BonePuzzleManager::GameCompletedCoroutine() {
-    tools::WardLink* ward = tools::Ward(world());
-    Cue(world(), &SM::PlaySuccessParticleSound);
-    if (ward) tools::PlayParticles(ward->wardObject(tools::WardObject::SuccessParticle));
-    tools::PlayParticles(celebrationParticle.get());
+    games::PlayGameSuccess(*this, celebrationParticle.get());
     co_await eng::Wait(1.5f);
-    if (ward) ward->PlayTransition();
+    if (tools::WardLink* ward = tools::Ward(world())) ward->PlayTransition();
     co_await eng::Wait(0.45f);
     world().log().Debug("Game finished!");
     StartGame();
     co_await eng::Wait(0.03f);
-    if (ward) {
-        ward->ShowDoctorMenu();
-        ward->FinishedUsingItem();
-    }
+    games::HandBackToWard(tools::Ward(world()));
 }
 
 std::vector<std::string> BonePuzzleManager::Check() const {

@@ -1,6 +1,6 @@
-// What the three tapping games (ear bacteria, mouth bacteria, crane) share at their end and on
-// their bars: the success cue and bursts, the hand-back to the ward, and the glide of a game's own
-// progress bar.
+// What the treatment games share at their end (the success cue and bursts, the hand-back to the
+// ward) and what the three tapping games (ear bacteria, mouth bacteria, crane) share on their bars:
+// the glide of a game's own progress bar.
 #pragma once
 #include <vector>
 #include <string>

@@ -11,6 +11,7 @@
 #include "platform/log.hpp"
 #include "tools/tool_util.hpp"
 #include "tools/ward_link.hpp"
+#include "treatment_games/tap_game_end.hpp"
 
 namespace games {
 
@@ -84,12 +85,10 @@ void NeedleControls::Stitch(eng::Object& thread) {
 void NeedleControls::GameCompleted() { StartSequence("GameCompletedCoroutine", GameCompletedCoroutine()); }
 
 eng::Sequence NeedleControls::GameCompletedCoroutine() {
-    tools::WardLink* ward = tools::Ward(world());
-    tools::Cue(world(), &tools::SM::PlaySuccessParticleSound);
-    if (ward) tools::PlayParticles(ward->wardObject(tools::WardObject::SuccessParticle));
-    tools::PlayParticles(successParticle.get());
+    games::PlayGameSuccess(*this, successParticle.get());
     co_await eng::Wait(1.5f);
-    if ((ward = tools::Ward(world()))) ward->PlayTransition();
+    tools::WardLink* ward = tools::Ward(world());
+    if (ward) ward->PlayTransition();
     co_await eng::Wait(0.45f);
     if (!(ward = tools::Ward(world()))) co_return;
     if (eng::Object* wound = ward->woundForSewing()) {
@@ -97,8 +96,7 @@ eng::Sequence NeedleControls::GameCompletedCoroutine() {
         tools::ShowImage(tools::ImageOf(wound->child(1)), true);
     }
     world().log().Debug("Game finished!");
-    ward->ShowDoctorMenu();
-    ward->FinishedUsingItem();
+    games::HandBackToWard(ward);
 }
 
 std::vector<std::string> NeedleControls::Check() const {

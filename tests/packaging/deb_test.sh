@@ -15,7 +15,7 @@ if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error "$DEB" >/dev/null 2>&1 || { echo "deb_test: lintian reports errors"; exit 1; }
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get install -y -qq "$DEB" >/dev/null
-trap '$SUDO apt-get remove -y -qq tillomed >/dev/null 2>&1 || true' EXIT
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$DEB" >/dev/null
+trap '$SUDO apt-get -o DPkg::Lock::Timeout=600 remove -y -qq tillomed >/dev/null 2>&1 || true' EXIT
 /usr/games/tillomed --check
 echo "deb_test: $(basename "$DEB") installs and its game checks clean"
