@@ -67,7 +67,7 @@ void PrintBudget(const Collector& c) {
         {"peak RSS, hospital-1 visit in a window", "BM_VisitPeakMemory", "<= 40 MiB",
          [](const Run& r, std::string& out) {
              double g = Counter(r, "peak_rss_mib"), f = Counter(r, "floor_rss_mib");
-             out = Format("%.1f MiB = %.1fx floor (%.1f MiB)", g, g / f, f);
+             out = Format("%.1f MiB (first run %.1f), floor %.1f", g, Counter(r, "first_run_rss_mib"), f);
              return g <= 40;
          }},
         {"stripped binary + data, tar.xz", "BM_PackageSize", "<= 1.5 MB",

@@ -124,6 +124,8 @@ struct Fixture {
 
 void BM_EngineFrame(benchmark::State& state) {
     Fixture f;
+    // Ten seconds of play first: buffers reach the sizes the fixture needs.
+    for (int i = 0; i < 600; ++i) f.world->Frame(1.0f / 60.0f);
     uint64_t frames = 0, a0 = bench::Allocations();
     for (auto _ : state) {
         f.world->Frame(1.0f / 60.0f);

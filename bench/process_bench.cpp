@@ -131,23 +131,36 @@ void BM_FirstFrameAgainstFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrameAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
-// Peak resident memory of the scripted hospital-1 visits played in a window (in real time, so this
-// takes about a minute and a half), beside the floor's.
+// Peak resident memory of the scripted hospital-1 visits played in a window (in real time: about
+// a minute and a half a run), with a data directory as a player has. The first run of a new data
+// directory synthesises the sounds it plays and keeps them; the figure is the second run's, which
+// finds them there (its saved progress removed, so that it plays the same visit), beside the
+// first run's and the floor's.
 void BM_VisitPeakMemory(benchmark::State& state) {
+    namespace fs = std::filesystem;
     const std::string script = std::string(TILLOMED_TEST_DIR) + "/scenarios/tools_hospital1_visits.play";
-    long gameRss = 0, floorRss = 0;
+    const fs::path data = fs::temp_directory_path() / ("tillomed_bench_data_" + std::to_string(getpid()));
+    long firstRss = 0, gameRss = 0, floorRss = 0;
     for (auto _ : state) {
-        Child c;
-        if (!Spawn({TILLOMED_BINARY, "--script", script, "--window", "--seed", "1"}, c) || !Reap(c, gameRss)) {
-            state.SkipWithError("the visit script failed in a window");
-            return;
+        fs::remove_all(data);
+        for (long* rss : {&firstRss, &gameRss}) {
+            for (const char* f : {"store.sqlite3", "store.sqlite3-journal", "store.sqlite3-wal"}) fs::remove(data / f);
+            Child c;
+            if (!Spawn({TILLOMED_BINARY, "--script", script, "--window", "--seed", "1", "--data-dir", data.string()}, c) ||
+                !Reap(c, *rss)) {
+                fs::remove_all(data);
+                state.SkipWithError("the visit script failed in a window");
+                return;
+            }
         }
         if (FirstFrameMs({TILLOMED_FLOOR_BINARY}, floorRss) < 0) {
             state.SkipWithError("the floor program failed");
             return;
         }
     }
+    fs::remove_all(data);
     state.counters["peak_rss_mib"] = double(gameRss) / 1024;
+    state.counters["first_run_rss_mib"] = double(firstRss) / 1024;
     state.counters["floor_rss_mib"] = double(floorRss) / 1024;
 }
 BENCHMARK(BM_VisitPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);

@@ -27,7 +27,6 @@ install(TARGETS tillomed RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT
 # leaves it out and depends on Debian's fonts-sil-andika, which the game falls back to.
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/assets/" DESTINATION "${_share}" COMPONENT game PATTERN "fonts" EXCLUDE)
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/assets/fonts" DESTINATION "${_share}" COMPONENT font)
-install(DIRECTORY "${TILLOMED_SOUND_DIR}/" DESTINATION "${_share}/sounds" FILES_MATCHING PATTERN "*.wav")
 install(FILES "packaging/${TILLOMED_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "packaging/${TILLOMED_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "assets/sprites/ui/app_icon.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"

@@ -14,12 +14,19 @@ namespace frontend {
 
 std::vector<std::string> StartupProblems() { return StartupAssetProblems(); }
 
-std::unique_ptr<plat::Store> OpenStore(const Options& options, plat::Log& log) {
-    // Scripted and headless runs stay repeatable and leave the player's data alone unless given a
-    // data directory; a window keeps the store in the user's data directory.
+namespace {
+// Scripted and headless runs stay repeatable and leave the player's data alone unless given a
+// data directory; a window keeps its store (and the sounds it synthesises) in the user's.
+std::string DataDir(const Options& options) {
     const bool scripted = options.headless || !options.script.empty();
-    if (!options.dataDir.empty() || !scripted)
-        return plat::OpenDataDirStore(!options.dataDir.empty() ? options.dataDir : plat::UserDataDir("tillomed"), log);
+    if (!options.dataDir.empty()) return options.dataDir;
+    return scripted ? std::string() : plat::UserDataDir("tillomed");
+}
+}  // namespace
+
+std::unique_ptr<plat::Store> OpenStore(const Options& options, plat::Log& log) {
+    const std::string dir = DataDir(options);
+    if (!dir.empty()) return plat::OpenDataDirStore(dir, log);
     return std::make_unique<plat::MemoryStore>();
 }
 
@@ -43,6 +50,7 @@ bool Game::OpenDevice() {
     so.height = options_.height;
     so.fullscreen = options_.fullscreen;
     so.dpi = options_.dpi.value_or(0.0f);
+    so.cacheDir = frontend::DataDir(options_);
     auto d = plat::SdlDevice::Open(log_, so);
     if (!d) return false;
     sdl_ = d.get();

@@ -284,14 +284,12 @@ Affine Object::LocalMatrix(bool withPose) const {
 }
 
 Affine Object::localToWorldWithoutPoses() const {
-    // Most objects have no pose above them: then the cached matrix is the answer.
-    bool posed = false;
-    for (const Object* o = this; o && !posed; o = o->parent())
-        posed = o->poseScale_.x != 1 || o->poseScale_.y != 1 || o->poseRotation_ != 0;
-    if (!posed) return localToWorld();
+    if (!bareStale_) return bare_cache_;
     Affine m = LocalMatrix(false);
     const Object* p = parent();
-    return p ? p->localToWorldWithoutPoses() * m : m;
+    bare_cache_ = p ? p->localToWorldWithoutPoses() * m : m;
+    bareStale_ = false;
+    return bare_cache_;
 }
 
 Affine Object::parentToWorld() const {
@@ -300,8 +298,8 @@ Affine Object::parentToWorld() const {
 }
 
 void Object::Changed() const {
-    if (worldStale_ && sizeStale_) return;
-    worldStale_ = sizeStale_ = true;
+    if (worldStale_ && sizeStale_ && bareStale_) return;
+    worldStale_ = sizeStale_ = bareStale_ = true;
     for (auto& c : children_) c->Changed();
 }
 

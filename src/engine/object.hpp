@@ -117,7 +117,7 @@ public:
     Vec3 lossyScale() const;
     Affine localToWorld() const;
     Affine localMatrix() const;
-    // The same, leaving out the poses of this object and its parents (not cached).
+    // The same, leaving out the poses of this object and its parents.
     Affine localToWorldWithoutPoses() const;
     // Changes whenever the world matrix does (a cheap "has it moved" test).
     unsigned worldStamp() const {
@@ -218,8 +218,9 @@ private:
     bool hiddenRoot_ = false;
     // Caches of the world matrix and the laid-out size. A stale object has only stale objects below
     // it, so marking a subtree stops where it finds one already stale.
-    mutable bool worldStale_ = true, sizeStale_ = true;
+    mutable bool worldStale_ = true, sizeStale_ = true, bareStale_ = true;
     mutable Affine world_cache_{};
+    mutable Affine bare_cache_{};  // without the poses
     mutable Vec2 size_cache_{};
     // Moves on whenever the world matrix comes out different, so a user can tell it moved.
     mutable unsigned worldStamp_ = 0;

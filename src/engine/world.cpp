@@ -231,15 +231,27 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     const std::vector<Component*>* source = &comps_;
     if (skipBit) {
         if (hookCompsDirty_) {
+            // What one component of a class showed, every component of the class shares: those of
+            // inactive objects, never called yet, stay out of the lists too.
+            for (Component* c : comps_)
+                if (auto it = typeNoHooks_.find(c->dynamicType_); it != typeNoHooks_.end()) c->noHooks_ |= it->second;
             for (int k = 0; k < 4; ++k) {
                 hookComps_[k].clear();
                 for (Component* c : comps_)
-                    if (!(c->noHooks_ & (1u << k)) && c->enabled_ && c->object_->activeInHierarchy_)
-                        hookComps_[k].push_back(c);
+                    if (!(c->noHooks_ & (1u << k))) hookComps_[k].push_back(c);
             }
             hookCompsDirty_ = false;
+            ++activityVersion_;
         }
-        source = &hookComps_[std::countr_zero(skipBit)];
+        const int k = std::countr_zero(skipBit);
+        if (activeHookVersion_[k] != activityVersion_) {
+            activeHookComps_[k].clear();
+            for (Component* c : hookComps_[k])
+                if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+                    activeHookComps_[k].push_back(c);
+            activeHookVersion_[k] = activityVersion_;
+        }
+        source = &activeHookComps_[k];
     }
     // A hook may start another walk (a quit from inside a frame): each depth has its own buffer,
     // kept from frame to frame.
@@ -253,9 +265,11 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     for (size_t i = 0, n = snapshots_[walkDepth_ - 1].size(); i < n; ++i) {
         Component* c = snapshots_[walkDepth_ - 1][i];
         if (!c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive) continue;
+        // The default hook marks the component; the lists drop it, and every other component of
+        // its class, when they are next made.
+        const bool knew = c->noHooks_ & skipBit;
         Guarded(c, hook, [&] { fn(*c); });
-        // The default hook marks the component; the list drops it at the next rebuild.
-        if (c->noHooks_ & skipBit) hookCompsDirty_ = true;
+        if (!knew && (c->noHooks_ & skipBit) && c->dynamicType_) typeNoHooks_[c->dynamicType_] |= skipBit;
     }
     --walkDepth_;
 }
@@ -468,6 +482,14 @@ void World::FindContacts() {
     // are tested again.
     std::vector<Contact>& now = scratch_->now;
     now.clear();
+    // The three pair lists trade places every step: each is kept as large as the largest (and
+    // room for a few contacts per area from the start), so a step allocates only when there are
+    // more contacts than ever before.
+    const size_t room =
+        std::max({now.capacity(), scratch_->old.capacity(), contacts_.capacity(), areas.size() * 4});
+    now.reserve(room);
+    scratch_->old.reserve(room);
+    contacts_.reserve(room);
     for (const Contact& c : contacts_)
         if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
     // Sweep along x: areas in order of their left edges, each tested against those that start

@@ -244,7 +244,7 @@ public:
     unsigned long long treeVersion() const { return treeVersion_; }
     void NamesChanged() { ++treeVersion_; }
     // A component was enabled or disabled, or an object went active or inactive.
-    void HooksChanged() const { hookCompsDirty_ = true; }
+    void HooksChanged() const { ++activityVersion_; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
     void StopSequencesOf(Component& owner, std::string_view name);  // empty name: all
@@ -338,11 +338,17 @@ private:
     unsigned long long treeVersion_ = 1;
     mutable std::vector<Object*> order_;
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
-    // Per frame hook (by its skip bit), the enabled components of active objects not yet known to
-    // leave it alone; rebuilt with the order, on every activation change and whenever a component
-    // turns out not to override the hook.
+    // Per frame hook (by its skip bit), the components not yet known to leave it alone, in
+    // hierarchy order, made with the order. Of those, the enabled ones of active objects, made
+    // again from that list when an activation has changed since (activity changes often, the tree
+    // seldom). A component found not to override a hook is left out when they are next made.
     std::vector<Component*> hookComps_[4];
+    std::vector<Component*> activeHookComps_[4];
+    unsigned long long activeHookVersion_[4] = {0, 0, 0, 0};
     mutable bool hookCompsDirty_ = true;
+    mutable unsigned long long activityVersion_ = 1;
+    // Per class of component, the frame hooks it is known to leave alone (skip bits).
+    mutable std::unordered_map<const std::type_info*, unsigned> typeNoHooks_;
     std::vector<std::vector<Component*>> snapshots_;  // hook walks in progress, by depth
     size_t walkDepth_ = 0;
     mutable std::vector<Camera*> cameras_;

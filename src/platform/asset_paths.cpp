@@ -9,9 +9,6 @@
 #ifndef TILLOMED_ASSET_DIR
 #define TILLOMED_ASSET_DIR "assets"
 #endif
-#ifndef TILLOMED_SOUND_DIR
-#define TILLOMED_SOUND_DIR "sounds"
-#endif
 #ifndef TILLOMED_FONT_DIR
 #define TILLOMED_FONT_DIR "/usr/share/fonts/truetype/andika"
 #endif
@@ -32,10 +29,7 @@ bool HoldsAssets(const fs::path& root) {
     return fs::is_regular_file(root / "scenes" / "scenes.json", ec);
 }
 
-// An installed root keeps the synthesised clips beside the recipes.
-AssetPaths Installed(const fs::path& root) {
-    return {root.string(), (root / "sounds").string(), TILLOMED_FONT_DIR};
-}
+AssetPaths Installed(const fs::path& root) { return {root.string(), TILLOMED_FONT_DIR}; }
 
 fs::path ExecutablePrefix() {
     std::error_code ec;
@@ -50,7 +44,7 @@ const AssetPaths& Assets() { return Current(); }
 
 void SetAssetPaths(AssetPaths paths) { Current() = std::move(paths); }
 
-AssetPaths BuildTreeAssets() { return {TILLOMED_ASSET_DIR, TILLOMED_SOUND_DIR, TILLOMED_FONT_DIR}; }
+AssetPaths BuildTreeAssets() { return {TILLOMED_ASSET_DIR, TILLOMED_FONT_DIR}; }
 
 bool LocateAssets(const std::string& override, AssetPaths& out, std::vector<std::string>& tried) {
     std::string chosen = override;

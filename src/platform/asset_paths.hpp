@@ -1,5 +1,5 @@
 // Where the game reads its data: scenes, templates, sprites, animations and sound recipes under
-// the asset root, the synthesised sounds, and the font. Found once at start-up, before anything is
+// the asset root, and the font. Found once at start-up, before anything is
 // read, so a game copied or installed anywhere finds its own files and never the source tree's.
 #pragma once
 #include <string>
@@ -8,9 +8,8 @@
 namespace plat {
 
 struct AssetPaths {
-    std::string root;      // holds scenes/scenes.json
-    std::string soundDir;  // the synthesised clips (.wav)
-    std::string fontDir;   // Andika when it is not bundled under root/fonts
+    std::string root;     // holds scenes/scenes.json
+    std::string fontDir;  // Debian's Andika, for a game without its own cut of it under root/fonts
 };
 
 // The paths in use. Until SetAssetPaths, the build tree's (what tests and benchmarks read).

@@ -1,29 +1,32 @@
-// Audio outputs. MixerAudio plays clips on a real device through SDL2_mixer; SilentAudio keeps the
-// same voice state with no device at all (headless runs, tests, machines without sound).
+// Audio outputs. MixerAudio plays clips on a real device with a mixer of our own on SDL's audio;
+// SilentAudio keeps the same voice state with no device at all (headless runs, tests).
 //
-// A clip is a WAV file name without its extension, looked up in each sound directory in turn
-// (the generated sounds first, then <asset dir>/sounds). A clip that cannot be found or read is
-// reported once, by name, and then plays as silence: Play returns 0 (no voice).
+// A clip is named without an extension and looked up in each sound directory in turn: a WAV file
+// (<clip>.wav) or a recipe (<clip>.json) that the game synthesises itself, exactly as the build's
+// synthesiser would. A clip that cannot be found or read is reported once, by name, and then plays
+// as silence: Play returns 0 (no voice).
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/device.hpp"
 
-struct Mix_Chunk;
-
 namespace plat {
 
 class Log;
 
-// The generated sound directory, then <asset dir>/sounds.
+// <asset dir>/sounds: the recipes.
 std::vector<std::string> DefaultSoundDirs();
 
 // What a WAV header says about its samples.
@@ -32,6 +35,7 @@ struct WavInfo {
     int sampleRate = 0;
     int bitsPerSample = 0;
     uint32_t dataBytes = 0;
+    uint32_t dataOffset = 0;  // where the samples start in the file
     double seconds() const;
 };
 
@@ -39,11 +43,12 @@ struct WavInfo {
 // file whose length can be known.
 std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string& err);
 
-// Where a clip's file is: the first existing <dir>/<clip>.wav. Empty if none, or if the clip name
-// tries to leave the sound directories.
+// Where a clip's file is: the first existing <dir>/<clip>.wav or <dir>/<clip>.json. Empty if
+// none, or if the clip name tries to leave the sound directories.
 std::string FindClipFile(const std::vector<std::string>& dirs, const std::string& clip);
 
-// Shared by both outputs: finds clip files and reads their lengths, logging each bad clip once.
+// Shared by both outputs: finds clip files and reads their lengths (a recipe's from the recipe,
+// without synthesising it), logging each bad clip once.
 class ClipCatalog {
 public:
     ClipCatalog(Log& log, std::vector<std::string> dirs) : log_(log), dirs_(std::move(dirs)) {}
@@ -101,14 +106,24 @@ private:
     int nextVoice_ = 1;
 };
 
-// SDL2_mixer on the default audio device. Chunks are decoded on first use and kept by clip name.
-// Voices map to mixer channels; a channel that has been reused for a later voice no longer reports
-// the earlier one as playing.
+// A clip ready to play: 16-bit mono samples at 44100 Hz, in memory, or read from a file as it
+// plays (long clips: the music).
+struct ClipData;
+
+struct MixerOptions {
+    std::vector<std::string> soundDirs = DefaultSoundDirs();
+    // Where synthesised clips are kept between runs (<dir>/sounds); empty: nowhere (long ones go
+    // to a temporary file that disappears with the game).
+    std::string cacheDir;
+};
+
+// The default audio device with our own mixer. The device is opened in the background, so the
+// first frame never waits for it (nor for a failing device's slow shutdown); clips are read or
+// synthesised in the background on first need. Until the device is open, and for good when it
+// cannot be (one log line), voices advance with game time as the silent output's do.
 class MixerAudio : public AudioOut {
 public:
-    // The mixer output, or a SilentAudio (with one log line saying why) when there is no usable
-    // audio device. Never null.
-    static std::unique_ptr<AudioOut> Open(Log& log, std::vector<std::string> soundDirs = DefaultSoundDirs());
+    static std::unique_ptr<MixerAudio> Open(Log& log, MixerOptions options = {});
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
@@ -118,25 +133,65 @@ public:
     void StopAll() override;
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
-    float ClipLength(const std::string& clip) override { return catalog_.Length(clip); }
+    float ClipLength(const std::string& clip) override;
+    void Advance(double seconds) override;
 
-    // The app went to the background / came back: every channel pauses / resumes.
+    // The app went to the background / came back: the device stops and goes on.
     void PauseAll();
     void ResumeAll();
-    // Decodes a clip now rather than on its first Play (avoids a hitch on the first cue).
-    bool Preload(const std::string& clip);
-    int channelCount() const { return int(channelVoice_.size()); }
+    // Reads or synthesises a clip now, in the background, rather than on its first Play.
+    void Preload(const std::string& clip);
+    // Waits (at most the given seconds) until opening the device has succeeded or failed, and
+    // says whether it is open. For tests.
+    bool WaitForDevice(double seconds);
+    // Waits (at most the given seconds) until the clip is ready to be heard. For tests.
+    bool WaitForClip(const std::string& clip, double seconds);
+    int voiceCount() const;
+
+    // The mixer's half of SDL's audio callback.
+    void Mix(int16_t* out, int frames);
 
 private:
-    MixerAudio(Log& log, std::vector<std::string> soundDirs);
-    Mix_Chunk* Chunk(const std::string& clip);
-    int ChannelOf(int voice) const;
+    struct Voice {
+        int id = 0;
+        std::string clip;
+        std::shared_ptr<const ClipData> data;  // null until the clip is ready
+        uint64_t pos = 0;                      // frames played
+        uint64_t length = 0;                   // frames in the clip
+        float volume = 1;
+        bool loop = false;
+    };
+    enum class DeviceState { Opening, Open, Absent };
 
+    MixerAudio(Log& log, MixerOptions options);
+    void OpenDevice();  // on the opener thread
+    void Prepare();     // the preparing thread's loop
+    std::shared_ptr<const ClipData> Load(const std::string& clip, const std::string& file, std::string& err);
+    void Request(const std::string& clip, const std::string& file);  // with lock_ held
+    void FlushMessages();
+    Voice* Find(int voice);
+    const Voice* Find(int voice) const;
+
+    Log& log_;
+    MixerOptions options_;
     ClipCatalog catalog_;
-    std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: known bad
-    std::vector<int> channelVoice_;                       // voice now on each channel, 0 none
-    std::unordered_map<int, int> voiceChannel_;
+
+    mutable std::mutex lock_;  // everything below, shared with the callback and the threads
+    std::condition_variable wake_;
+    std::vector<Voice> voices_;
+    std::map<std::string, std::shared_ptr<const ClipData>> ready_;  // null: cannot be read
+    std::deque<std::pair<std::string, std::string>> wanted_;  // clips and their files
+    std::set<std::string> asked_;
+    std::vector<std::string> messages_;  // for the log, which only the game's thread writes
+    std::atomic<DeviceState> state_{DeviceState::Opening};
+    bool stopping_ = false;
     int nextVoice_ = 1;
+    std::atomic<uint32_t> device_{0};
+    std::atomic<bool> paused_{false};
+    bool audioInit_ = false;
+    std::vector<int32_t> mixBuffer_;
+
+    std::thread opener_, preparer_;
 };
 
 }  // namespace plat

@@ -127,6 +127,16 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
         return nullptr;
     }
     d->subsystems_ = true;
+    // The sound device opens in the background while the window is made (video is up first:
+    // SDL's subsystem counts are not for two threads at once).
+    std::vector<std::string> dirs = options.soundDirs.empty() ? DefaultSoundDirs() : options.soundDirs;
+    if (options.audio) {
+        auto mixer = MixerAudio::Open(log, MixerOptions{dirs, options.cacheDir});
+        d->mixer_ = mixer.get();
+        d->audio_ = std::move(mixer);
+    } else {
+        d->audio_ = std::make_unique<SilentAudio>(log, dirs);
+    }
 
     int w = options.width, h = options.height;
     if (w < 64 || h < 64 || w > 16384 || h > 16384) {
@@ -178,13 +188,6 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
             d->dpi_ = ddpi;
     }
 
-    std::vector<std::string> dirs = options.soundDirs.empty() ? DefaultSoundDirs() : options.soundDirs;
-    if (options.audio) {
-        d->audio_ = MixerAudio::Open(log, dirs);
-        d->mixer_ = dynamic_cast<MixerAudio*>(d->audio_.get());
-    } else {
-        d->audio_ = std::make_unique<SilentAudio>(log, dirs);
-    }
     d->UpdateMetrics();
     return d;
 }

@@ -61,6 +61,7 @@ struct SdlDeviceOptions {
     std::string title = "Tillomed";
     RendererPaths paths = RendererPaths::Defaults();
     std::vector<std::string> soundDirs;  // empty: the default sound directories
+    std::string cacheDir;                // where synthesised sounds are kept; empty: nowhere
 };
 
 class SdlDevice : public Device {
@@ -103,7 +104,7 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<AudioOut> audio_;
-    MixerAudio* mixer_ = nullptr;  // audio_ when it is the real mixer, for pause and resume
+    MixerAudio* mixer_ = nullptr;  // audio_ when it is the mixer, for pause and resume
     EventTranslator translator_;
     std::vector<DeviceEvent> injected_;
     float dpi_ = 96;

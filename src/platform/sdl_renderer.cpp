@@ -4,6 +4,9 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <thread>
+#include <functional>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -30,7 +33,9 @@ struct RectQuad {
 
 namespace {
 
-constexpr const char* kFontFiles[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
+// The game's own cut of the font first, then the whole font as Debian installs it.
+constexpr const char* kBundledFonts[2] = {"TillomedSans-Regular.ttf", "TillomedSans-Bold.ttf"};
+constexpr const char* kSystemFonts[2] = {"Andika-Regular.ttf", "Andika-Bold.ttf"};
 constexpr long long kShrinkAfterFrames = 90;
 // A sprite drawn at one size for this many frames in a row is rasterised at that size again.
 constexpr int kSettleFrames = 30;
@@ -431,25 +436,212 @@ SDL_Texture* SdlRenderer::Placeholder() {
     return placeholder_;
 }
 
-bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
-    SDL_Surface* surf = nullptr;
-    if (s.vector) {
-        SDL_RWops* rw = SDL_RWFromConstMem(s.svgData.data(), int(s.svgData.size()));
-        surf = rw ? IMG_LoadSizedSVG_RW(rw, needW, needH) : nullptr;
-        if (rw) SDL_RWclose(rw);
-    } else {
-        surf = IMG_Load(s.file.c_str());
+namespace {
+
+// Pictures with more pixels than this are rasterised in horizontal bands on several threads.
+constexpr long kBandPixels = 160 * 1024;
+constexpr int kMaxBands = 4;
+
+// Runs the tasks on up to four threads (this one included).
+void RunParallel(std::vector<std::function<void()>>& tasks) {
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned n = unsigned(std::min<size_t>(tasks.size(), std::min(hw, 4u)));
+    if (n <= 1) {
+        for (auto& t : tasks) t();
+        return;
     }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < tasks.size();) tasks[i]();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < n; ++i)
+        threads.emplace_back([&work] {
+            work();
+            SDL_TLSCleanup();  // a failing picture leaves SDL's error buffer for this thread
+        });
+    work();
+    for (auto& t : threads) t.join();
+}
+
+// The root tag of an SVG whose width and height are plain numbers and whose viewBox has the
+// same shape: such a picture can be cut into bands by giving each band a viewBox of its own.
+struct SvgRoot {
+    float w = 0, h = 0, vx = 0, vy = 0, vw = 0, vh = 0;
+    size_t close = 0;  // the '>' ending the tag
+};
+
+bool ParseSvgRoot(const std::string& data, SvgRoot& r) {
+    size_t start = data.find("<svg");
+    if (start == std::string::npos) return false;
+    r.close = data.find('>', start);
+    if (r.close == std::string::npos || data[r.close - 1] == '/') return false;
+    std::string_view tag(data.data() + start, r.close - start);
+    std::string ws, hs, vb;
+    if (!TagAttribute(tag, "width", ws) || !TagAttribute(tag, "height", hs) || !TagAttribute(tag, "viewBox", vb) ||
+        !PlainLength(ws, r.w) || !PlainLength(hs, r.h))
+        return false;
+    if (tag.find("preserveAspectRatio") != std::string_view::npos) return false;
+    for (char& c : vb)
+        if (c == ',') c = ' ';
+    std::istringstream in(vb);
+    if (!(in >> r.vx >> r.vy >> r.vw >> r.vh) || !(r.vw > 0 && r.vh > 0)) return false;
+    return std::fabs(r.w / r.vw - r.h / r.vh) <= 1e-4f * (r.w / r.vw);
+}
+
+// Rows [y0, y0 + rows) of the picture drawn at k pixels per viewBox unit, as an SVG of their own.
+// The band's attributes come after the picture's own, and the last of a name is the one read.
+std::string SvgBand(const std::string& data, const SvgRoot& r, double k, int y0, int rows) {
+    char attrs[256];
+    std::snprintf(attrs, sizeof attrs, " width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", double(r.vw),
+                  rows / k, double(r.vx), double(r.vy) + y0 / k, double(r.vw), rows / k);
+    std::string out;
+    out.reserve(data.size() + sizeof attrs);
+    out.append(data, 0, r.close).append(attrs).append(data, r.close, std::string::npos);
+    return out;
+}
+
+SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+    SDL_Surface* surf = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return surf;
+}
+
+}  // namespace
+
+void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
+    struct Banded {
+        RasterJob* job;
+        int W = 0, H = 0;
+        std::vector<int> y0, rows;
+        std::vector<SDL_Surface*> parts;
+    };
+    std::vector<Banded> banded;
+    banded.reserve(jobs.size());
+    std::vector<std::function<void()>> tasks;
+    for (RasterJob& j : jobs) {
+        const Sprite& s = *j.sprite;
+        if (!s.vector) {
+            tasks.push_back([&j] { j.surface = IMG_Load(j.sprite->file.c_str()); });
+            continue;
+        }
+        SvgRoot root;
+        if (ParseSvgRoot(s.svgData, root)) {
+            const double scale = j.needW > 0 ? double(j.needW) / root.w : double(j.needH) / root.h;
+            const int W = j.needW > 0 ? j.needW : int(std::ceil(root.w * scale));
+            const int H = j.needW > 0 ? int(std::ceil(root.h * scale)) : j.needH;
+            const long pixels = long(W) * long(H);
+            if (pixels > kBandPixels && H >= 2 * kMaxBands) {
+                // Bands depend on the picture alone, never on the machine, so that every run
+                // draws the same pixels.
+                const int n = int(std::min<long>(kMaxBands, pixels / kBandPixels + 1));
+                Banded& b = banded.emplace_back();
+                b.job = &j;
+                b.W = W;
+                b.H = H;
+                b.parts.assign(size_t(n), nullptr);
+                const double k = scale * root.w / root.vw;
+                for (int i = 0; i < n; ++i) {
+                    b.y0.push_back(H * i / n);
+                    b.rows.push_back(H * (i + 1) / n - H * i / n);
+                }
+                for (int i = 0; i < n; ++i)
+                    tasks.push_back([&b, i, &s, root, k] {
+                        b.parts[size_t(i)] = LoadSvg(SvgBand(s.svgData, root, k, b.y0[size_t(i)], b.rows[size_t(i)]), 0,
+                                                     b.rows[size_t(i)]);
+                    });
+                continue;
+            }
+        }
+        tasks.push_back([&j] { j.surface = LoadSvg(j.sprite->svgData, j.needW, j.needH); });
+    }
+    RunParallel(tasks);
+    for (Banded& b : banded) {
+        bool whole = true;
+        for (size_t i = 0; i < b.parts.size(); ++i) {
+            SDL_Surface* p = b.parts[i];
+            whole = whole && p && p->w == b.W && p->h >= b.rows[i] && p->format->BytesPerPixel == 4;
+        }
+        SDL_Surface* out = whole ? SDL_CreateRGBSurfaceWithFormat(0, b.W, b.H, 32, b.parts[0]->format->format) : nullptr;
+        if (out) {
+            for (size_t i = 0; i < b.parts.size(); ++i)
+                for (int y = 0; y < b.rows[i]; ++y)
+                    std::memcpy(static_cast<Uint8*>(out->pixels) + size_t(b.y0[i] + y) * size_t(out->pitch),
+                                static_cast<const Uint8*>(b.parts[i]->pixels) + size_t(y) * size_t(b.parts[i]->pitch),
+                                size_t(b.W) * 4);
+        }
+        for (SDL_Surface* p : b.parts)
+            if (p) SDL_FreeSurface(p);
+        // A band the rasteriser made in another size: the picture is made whole instead.
+        b.job->surface = out ? out : LoadSvg(b.job->sprite->svgData, b.job->needW, b.job->needH);
+    }
+}
+
+void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
+    // Sprites the frame shows for the first time are rasterised together, on several threads: the
+    // first frame of a scene is most of its cost.
+    std::vector<RasterJob> jobs;
+    std::vector<const std::string*> names;
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind != DrawCommand::Kind::Triangles || c.tris.sprite.empty() || c.tris.vertices.size() < 3) continue;
+        if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;
+        if (!OnScreen(c, w, h)) continue;
+        Sprite& s = Entry(c.tris.sprite);
+        if (s.failed || s.texture || s.queued) continue;
+        s.queued = true;
+        int needW = 0, needH = 0;
+        if (s.vector) {
+            const int exact = std::clamp(int(std::ceil(Need(s, c.tris.rasterW, c.tris.rasterH) - 0.01f)), 1, RasterCap());
+            (s.naturalW >= s.naturalH ? needW : needH) = exact;
+        }
+        jobs.push_back(RasterJob{&s, needW, needH});
+        names.push_back(&c.tris.sprite);
+    }
+    if (jobs.empty()) return;
+    RunRasterJobs(jobs);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].sprite->queued = false;
+        if (!Adopt(*jobs[i].sprite, *names[i], jobs[i].surface)) jobs[i].sprite->failed = true;
+    }
+}
+
+bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
+    std::vector<RasterJob> jobs(1);
+    jobs[0] = RasterJob{&s, needW, needH};
+    RunRasterJobs(jobs);
+    return Adopt(s, name, jobs[0].surface);
+}
+
+bool SdlRenderer::Adopt(Sprite& s, const std::string& name, SDL_Surface* surf) {
     if (!surf || surf->w <= 0 || surf->h <= 0) {
         log_.Error("sprite \"" + name + "\": cannot read " + s.file + ": " + IMG_GetError() +
                    "; drawing a placeholder");
         if (surf) SDL_FreeSurface(surf);
         return false;
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, surf);
-    int w = surf->w, h = surf->h;
+    const int w = surf->w, h = surf->h;
     SDL_Rect content;
     const bool opaque = Coverage(surf, content);
+    // Only the part that is not transparent is kept (with a transparent pixel round it, so a
+    // turned copy's edges stay soft): art drawn on a canvas of its own (a patient's nose on the
+    // frame of the whole body) is mostly empty.
+    SDL_Rect crop{0, 0, w, h};
+    if (content.w <= 0) {
+        crop = {0, 0, 1, 1};
+    } else if (content.w < w || content.h < h) {
+        SDL_Rect padded{content.x - 1, content.y - 1, content.w + 2, content.h + 2};
+        SDL_IntersectRect(&padded, &crop, &crop);
+    }
+    SDL_Texture* t = nullptr;
+    if (crop.w == w && crop.h == h) {
+        t = SDL_CreateTextureFromSurface(sdl_, surf);
+    } else if (SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
+                   static_cast<Uint8*>(surf->pixels) + crop.y * surf->pitch + crop.x * surf->format->BytesPerPixel,
+                   crop.w, crop.h, surf->format->BitsPerPixel, surf->pitch, surf->format->format)) {
+        t = SDL_CreateTextureFromSurface(sdl_, part);
+        SDL_FreeSurface(part);
+    }
     SDL_FreeSurface(surf);
     if (!t) {
         log_.Error("sprite \"" + name + "\": cannot make a texture: " + SDL_GetError() + "; drawing a placeholder");
@@ -465,8 +657,9 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     s.h = h;
     s.opaque = opaque;
     s.content = content;
+    s.crop = crop;
     s.lastLargeUse = frame_;
-    spriteBytes_ += size_t(w) * size_t(h) * 4;
+    spriteBytes_ += size_t(crop.w) * size_t(crop.h) * 4;
     ++stats_.rasterisations;
     EvictSprites(&s);
     return true;
@@ -476,8 +669,9 @@ void SdlRenderer::DropTexture(Sprite& s) {
     if (!s.texture) return;
     SDL_DestroyTexture(s.texture);
     s.texture = nullptr;
-    spriteBytes_ -= std::min(spriteBytes_, size_t(s.w) * size_t(s.h) * 4);
+    spriteBytes_ -= std::min(spriteBytes_, size_t(s.crop.w) * size_t(s.crop.h) * 4);
     s.w = s.h = 0;
+    s.crop = {};
 }
 
 void SdlRenderer::EvictSprites(const Sprite* keep) {
@@ -497,13 +691,23 @@ void SdlRenderer::SetSpriteMemoryLimit(size_t bytes) {
     EvictSprites(nullptr);
 }
 
-SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque,
-                                        SDL_Rect& content) {
-    opaque = false;
-    content = {0, 0, 0, 0};
+float SdlRenderer::Need(const Sprite& s, int rasterW, int rasterH) const {
+    // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
+    bool wide = s.naturalW >= s.naturalH;
+    float major = wide ? s.naturalW : s.naturalH;
+    float need = major;
+    if (rasterW > 0 && rasterH > 0) need = major * std::max(float(rasterW) / s.naturalW, float(rasterH) / s.naturalH);
+    return std::min(need, 65536.0f);
+}
+
+// Larger than the screen shows nothing more, and would only cost memory.
+int SdlRenderer::RasterCap() const { return std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4)); }
+
+SdlRenderer::Sprite& SdlRenderer::Entry(const std::string& name) {
     auto [it, inserted] = sprites_.try_emplace(name);
     Sprite& s = it->second;
-    if (inserted) {
+    if (!inserted) return s;
+    {
         s.file = FindSpriteFile(paths_.assetDir, name);
         if (s.file.empty()) {
             log_.Error("sprite \"" + name + "\": no " + name + ".svg or " + name + ".png in " + paths_.assetDir +
@@ -533,32 +737,35 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
             }
         }
     }
-    if (s.failed) return Placeholder();
+    return s;
+}
+
+SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view) {
+    view = {};
+    auto placeholder = [&] {
+        SDL_Texture* p = Placeholder();
+        view = SpriteView{p, 8, 8, {0, 0, 8, 8}, {0, 0, 8, 8}, false};
+        return p;
+    };
+    auto seen = [&](const Sprite& sp) {
+        view = SpriteView{sp.texture, sp.w, sp.h, sp.crop, sp.content, sp.opaque};
+        return sp.texture;
+    };
+    Sprite& s = Entry(name);
+    if (s.failed) return placeholder();
     s.lastUse = frame_;
     if (!s.vector) {
         // Bitmaps are decoded once (again after an eviction) at their own size.
         if (!s.texture && !RasteriseSprite(s, name, 0, 0)) {
             s.failed = true;
-            return Placeholder();
+            return placeholder();
         }
-        opaque = s.opaque;
-        content = s.content;
-        return s.texture;
+        return seen(s);
     }
 
-    // Pixels needed along the sprite's longer side to cover the drawn size on both axes.
-    bool wide = s.naturalW >= s.naturalH;
-    float major = wide ? s.naturalW : s.naturalH;
-    float need;
-    if (rasterW > 0 && rasterH > 0) {
-        float scale = std::max(float(rasterW) / s.naturalW, float(rasterH) / s.naturalH);
-        need = major * scale;
-    } else {
-        need = major;
-    }
-    need = std::min(need, 65536.0f);
-    // Larger than the screen shows nothing more, and would only cost memory.
-    const int cap = std::min(maxTexture_, RasterStep(outputMax_ + outputMax_ / 4));
+    const bool wide = s.naturalW >= s.naturalH;
+    const float need = Need(s, rasterW, rasterH);
+    const int cap = RasterCap();
     const int exact = std::clamp(int(std::ceil(need - 0.01f)), 1, cap);
     const int have = wide ? s.w : s.h;
     s.sameNeedFrames = exact == s.lastNeed ? s.sameNeedFrames + 1 : 0;
@@ -580,19 +787,24 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
     if (target && !RasteriseSprite(s, name, wide ? target : 0, wide ? 0 : target)) {
         if (!s.texture) {
             s.failed = true;
-            return Placeholder();
+            return placeholder();
         }
     }
-    opaque = s.opaque;
-    content = s.content;
-    return s.texture;
+    return seen(s);
 }
 
-void SdlRenderer::ReleaseLeftBehind() {
-    // Called after the first frame of a new scene: what it did not draw belonged to the scenes
-    // before it.
+void SdlRenderer::ReleaseLeftBehind(const DrawList& list) {
+    // The first frame of a new scene: the pictures it does not show belonged to the scenes before
+    // it, and go before its own are made, so that the two are never held together.
+    for (const DrawCommand& c : list.commands)
+        if (c.kind == DrawCommand::Kind::Triangles && !c.tris.sprite.empty())
+            if (auto it = sprites_.find(c.tris.sprite); it != sprites_.end()) it->second.lastUse = frame_;
     for (auto& [name, sp] : sprites_)
         if (sp.texture && sp.lastUse < frame_) DropTexture(sp);
+}
+
+void SdlRenderer::ReleaseTextLeftBehind() {
+    // After that first frame: the lines it did not draw.
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->lastUse < frame_) {
             if (it->texture) SDL_DestroyTexture(it->texture);
@@ -614,14 +826,13 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
         if (fontMissing_[w]) return nullptr;
         if (fontData_[w].empty()) {
             std::string tried;
-            for (const std::string& dir : {paths_.assetDir + "/fonts", paths_.fontDir}) {
-                std::string p = dir + "/" + kFontFiles[w];
+            for (const std::string& p : {paths_.assetDir + "/fonts/" + kBundledFonts[w], paths_.fontDir + "/" + kSystemFonts[w]}) {
                 tried += (tried.empty() ? "" : ", ") + p;
                 if (ReadFile(p, fontData_[w]) && !fontData_[w].empty()) break;
             }
             if (fontData_[w].empty()) {
                 fontMissing_[w] = true;
-                log_.Error(std::string("text: font ") + kFontFiles[w] + " not found (tried " + tried +
+                log_.Error(std::string("text: font ") + kBundledFonts[w] + " not found (tried " + tried +
                            "); text is not drawn");
                 return nullptr;
             }
@@ -629,7 +840,7 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
         SDL_RWops* rw = SDL_RWFromConstMem(fontData_[w].data(), int(fontData_[w].size()));
         faces_[w] = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
         if (!faces_[w]) {
-            log_.Error(std::string("text: cannot open ") + kFontFiles[w] + ": " + TTF_GetError() + "; text is not drawn");
+            log_.Error(std::string("text: cannot open ") + kBundledFonts[w] + ": " + TTF_GetError() + "; text is not drawn");
             fontMissing_[w] = true;
             return nullptr;
         }
@@ -638,7 +849,7 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
     // One face per weight: a size of its own per label would keep a face, and its glyphs, for each.
     if (faceSize_[w] != pixels) {
         if (TTF_SetFontSize(faces_[w], pixels) != 0) {
-            log_.Error(std::string("text: cannot set ") + kFontFiles[w] + " to " + std::to_string(pixels) +
+            log_.Error(std::string("text: cannot set ") + kBundledFonts[w] + " to " + std::to_string(pixels) +
                        " pixels: " + TTF_GetError());
             return nullptr;
         }
@@ -742,6 +953,56 @@ void SdlRenderer::DrawTextCommand(const DrawText& t) {
 
 // ---- the frame
 
+// SDL draws no triangle whose texture coordinates leave the texture. Those of a cropped sprite
+// can, where they cover its transparent margin: the triangle is cut down to the texture, which
+// leaves out only what was transparent.
+void SdlRenderer::PushClippedToTexture(const SDL_Vertex (&tri)[3]) {
+    auto inside = [](const SDL_Vertex& p) {
+        return p.tex_coord.x >= 0 && p.tex_coord.x <= 1 && p.tex_coord.y >= 0 && p.tex_coord.y <= 1;
+    };
+    if (inside(tri[0]) && inside(tri[1]) && inside(tri[2])) {
+        PushTriangleWithin(batch_, tri[0], tri[1], tri[2], batchMaxArea_, 0);
+        return;
+    }
+    auto lerp = [](const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+        auto mix = [t](float x, float y) { return x + (y - x) * t; };
+        auto mixc = [t](Uint8 x, Uint8 y) { return Uint8(std::lround(float(x) + (float(y) - float(x)) * t)); };
+        return SDL_Vertex{{mix(a.position.x, b.position.x), mix(a.position.y, b.position.y)},
+                          {mixc(a.color.r, b.color.r), mixc(a.color.g, b.color.g), mixc(a.color.b, b.color.b),
+                           mixc(a.color.a, b.color.a)},
+                          {mix(a.tex_coord.x, b.tex_coord.x), mix(a.tex_coord.y, b.tex_coord.y)}};
+    };
+    // Sutherland-Hodgman against u >= 0, u <= 1, v >= 0, v <= 1.
+    SDL_Vertex poly[16], next[16];
+    int n = 3;
+    std::copy(tri, tri + 3, poly);
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        auto dist = [edge](const SDL_Vertex& p) {
+            const float c = edge < 2 ? p.tex_coord.x : p.tex_coord.y;
+            return edge % 2 == 0 ? c : 1 - c;  // >= 0 inside
+        };
+        int m = 0;
+        for (int k = 0; k < n && m < 14; ++k) {
+            const SDL_Vertex& a = poly[k];
+            const SDL_Vertex& b = poly[(k + 1) % n];
+            const float da = dist(a), db = dist(b);
+            if (da >= 0) next[m++] = a;
+            if ((da >= 0) != (db >= 0)) next[m++] = lerp(a, b, da / (da - db));
+        }
+        n = m;
+        std::copy(next, next + m, poly);
+    }
+    for (int k = 1; k + 1 < n; ++k) {
+        SDL_Vertex t[3] = {poly[0], poly[k], poly[k + 1]};
+        // Rounding may leave a coordinate a hair outside.
+        for (auto& p : t) {
+            p.tex_coord.x = std::clamp(p.tex_coord.x, 0.0f, 1.0f);
+            p.tex_coord.y = std::clamp(p.tex_coord.y, 0.0f, 1.0f);
+        }
+        PushTriangleWithin(batch_, t[0], t[1], t[2], batchMaxArea_, 0);
+    }
+}
+
 void SdlRenderer::FlushTriangles() {
     if (!batch_.empty()) {
         SDL_RenderGeometry(sdl_, batchTexture_, batch_.data(), int(batch_.size()), nullptr, 0);
@@ -750,9 +1011,10 @@ void SdlRenderer::FlushTriangles() {
     batchTexture_ = nullptr;
 }
 
-void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q) {
+void SdlRenderer::DrawRectQuad(const SpriteView* view, const RectQuad& q) {
     SDL_Color c = ToSdl(q.color);
     if (c.a == 0) return;
+    SDL_Texture* tex = view ? view->texture : nullptr;
     if (!tex) {
         // An opaque fill needs no blending, which the software renderer does many times slower.
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -761,8 +1023,9 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         return;
     }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    // Texture coordinates are over the whole rasterised picture, of which the texture holds
+    // the crop.
+    const int tw = view->fullW, th = view->fullH;
     float ua = std::clamp(std::min(q.u0, q.u1), 0.0f, 1.0f), ub = std::clamp(std::max(q.u0, q.u1), 0.0f, 1.0f);
     float va = std::clamp(std::min(q.v0, q.v1), 0.0f, 1.0f), vb = std::clamp(std::max(q.v0, q.v1), 0.0f, 1.0f);
     SDL_Rect src{int(std::lround(ua * float(tw))), int(std::lround(va * float(th))), 0, 0};
@@ -771,11 +1034,11 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
     if (src.w <= 0 || src.h <= 0) return;
     int flip = (q.u0 > q.u1 ? SDL_FLIP_HORIZONTAL : 0) | (q.v0 > q.v1 ? SDL_FLIP_VERTICAL : 0);
     SDL_FRect dst = q.dst;
-    // Only the part of the picture that is not fully transparent is copied: art drawn on a
-    // canvas of its own (a patient's nose on the whole body's frame) is mostly empty.
+    // Only the part of the picture that is not fully transparent is copied.
+    const SDL_Rect& content = view->content;
     SDL_Rect cut;
-    if (content.w > 0 && SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
-    if (content.w > 0 && (cut.w != src.w || cut.h != src.h)) {
+    if (content.w <= 0 || SDL_IntersectRect(&src, &content, &cut) == SDL_FALSE) return;
+    if (cut.w != src.w || cut.h != src.h) {
         const float sx = dst.w / float(src.w), sy = dst.h / float(src.h);
         // Offsets from the left and top of the source; a flipped copy puts them at the other side.
         const float left = float(cut.x - src.x), right = float(src.x + src.w - cut.x - cut.w);
@@ -786,6 +1049,9 @@ void SdlRenderer::DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& co
         dst.h = float(cut.h) * sy;
         src = cut;
     }
+    src.x -= view->crop.x;
+    src.y -= view->crop.y;
+    const bool opaque = view->opaque;
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     // Blending an opaque picture changes nothing but costs the software renderer most of its time.
@@ -833,6 +1099,10 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
     const int lw = list.width > 0 ? list.width : ow, lh = list.height > 0 ? list.height : oh;
+    const bool newScene = list.scene != scene_ && scene_ != 0;
+    scene_ = list.scene;
+    if (newScene) ReleaseLeftBehind(list);
+    Prefetch(list, lw, lh);
     for (const DrawCommand& c : list.commands) {
         if (c.clip && !(c.clip->w > 0 && c.clip->h > 0)) continue;  // clipped away (or NaN)
         // Off the screen (a pop-up parked above it): not even rasterised.
@@ -845,17 +1115,23 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         }
         const auto& v = c.tris.vertices;
         if (v.size() < 3) continue;
-        bool opaque = false;
-        SDL_Rect content{};
-        SDL_Texture* tex = c.tris.sprite.empty()
-                               ? nullptr
-                               : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, opaque, content);
+        SpriteView view;
+        SDL_Texture* tex =
+            c.tris.sprite.empty() ? nullptr : SpriteTexture(c.tris.sprite, c.tris.rasterW, c.tris.rasterH, view);
         SetClip(c);
         RectQuad q;
         if (AsRectQuad(v, q)) {
             FlushTriangles();
-            DrawRectQuad(tex, opaque, content, q);
+            DrawRectQuad(tex ? &view : nullptr, q);
             continue;
+        }
+        // Coordinates over the whole picture, moved onto the crop the texture holds.
+        float us = 1, uo = 0, vs = 1, vo = 0;
+        if (tex && view.crop.w > 0 && view.crop.h > 0) {
+            us = float(view.fullW) / float(view.crop.w);
+            uo = float(view.crop.x) / float(view.crop.w);
+            vs = float(view.fullH) / float(view.crop.h);
+            vo = float(view.crop.y) / float(view.crop.h);
         }
         if (tex != batchTexture_) {
             FlushTriangles();
@@ -874,18 +1150,17 @@ void SdlRenderer::Rasterise(const DrawList& list) {
                 finite = finite && std::isfinite(v[j].pos.x) && std::isfinite(v[j].pos.y) &&
                          std::isfinite(v[j].uv.x) && std::isfinite(v[j].uv.y);
             if (!finite) continue;
-            SDL_Vertex t[3];
-            for (size_t j = 0; j < 3; ++j)
-                t[j] = SDL_Vertex{{v[i + j].pos.x, v[i + j].pos.y}, ToSdl(v[i + j].color), {v[i + j].uv.x, v[i + j].uv.y}};
-            PushTriangleWithin(batch_, t[0], t[1], t[2], batchMaxArea_, 0);
+            SDL_Vertex tri[3];
+            for (size_t j = 0; j < 3; ++j) {
+                const DrawVertex& dv = v[i + j];
+                tri[j] = SDL_Vertex{{dv.pos.x, dv.pos.y}, ToSdl(dv.color), {dv.uv.x * us - uo, dv.uv.y * vs - vo}};
+            }
+            PushClippedToTexture(tri);
         }
     }
     FlushTriangles();
     drewFrame_ = true;
-    if (list.scene != scene_) {
-        if (scene_ != 0) ReleaseLeftBehind();
-        scene_ = list.scene;
-    }
+    if (newScene) ReleaseTextLeftBehind();
 }
 
 void SdlRenderer::Draw(const DrawList& list) {

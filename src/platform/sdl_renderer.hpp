@@ -12,7 +12,8 @@
 // rasterised much beyond the screen's size, and those the first frame of a new scene does not draw
 // are let go: the cache holds about one scene.
 //
-// Text uses Andika (Regular and Bold), one face per weight whose size is set for each line
+// Text uses the game's cut of Andika (Tillomed Sans, assets/fonts), or Andika itself as Debian
+// installs it, Regular and Bold, one face per weight whose size is set for each line
 // rendered. Rendered lines are cached, least recently used first out,
 // by text, pixel size, colour, wrap width, weight and horizontal alignment. Alpha is not part of
 // the key: it is applied at draw time, so a label fading in or out does not render its text again.
@@ -41,7 +42,7 @@ struct RectQuad;
 
 struct RendererPaths {
     std::string assetDir;  // sprites under assetDir/sprites, bundled fonts under assetDir/fonts
-    std::string fontDir;   // where the Andika files are when they are not bundled
+    std::string fontDir;   // where Debian's Andika is, for a game without its own cut of it
     static RendererPaths Defaults();
 };
 
@@ -105,10 +106,12 @@ private:
         float naturalW = 0, naturalH = 0;
         int w = 0, h = 0;            // texture size now
         bool opaque = false;         // no pixel of the texture is transparent
-        SDL_Rect content{};          // the texture's pixels that are not fully transparent
+        SDL_Rect content{};          // the pixels that are not fully transparent (of w x h)
+        SDL_Rect crop{};             // the part of the w x h picture the texture holds
         long long lastLargeUse = 0;  // frame the sprite was last needed near its raster size
         long long lastUse = 0;       // frame the sprite was last drawn
         int lastNeed = 0;            // pixels needed along the longer side, last frame
+        bool queued = false;         // being rasterised with the rest of a frame's new sprites
         int sameNeedFrames = 0;      // frames in a row it has been needed at that size
     };
     struct TextKey {
@@ -133,8 +136,27 @@ private:
 
     SdlRenderer(Log& log, RendererPaths paths);
     void Setup();
-    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, bool& opaque, SDL_Rect& content);
+    // A sprite's texture as drawn: the picture is fullW x fullH, the texture holds its crop.
+    struct SpriteView {
+        SDL_Texture* texture = nullptr;
+        int fullW = 0, fullH = 0;
+        SDL_Rect crop{}, content{};
+        bool opaque = false;
+    };
+    SDL_Texture* SpriteTexture(const std::string& name, int rasterW, int rasterH, SpriteView& view);
+    struct RasterJob {
+        Sprite* sprite = nullptr;
+        int needW = 0, needH = 0;  // the size to rasterise at (one of them; 0 for bitmaps)
+        SDL_Surface* surface = nullptr;
+    };
+    Sprite& Entry(const std::string& name);
+    float Need(const Sprite& s, int rasterW, int rasterH) const;
+    int RasterCap() const;
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
+    // Rasterises (or decodes) on several threads; the surfaces are the caller's.
+    void RunRasterJobs(std::vector<RasterJob>& jobs);
+    bool Adopt(Sprite& s, const std::string& name, SDL_Surface* surf);
+    void Prefetch(const DrawList& list, int w, int h);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
     SDL_Texture* Placeholder();
@@ -142,8 +164,10 @@ private:
     const TextEntry* TextTexture(const DrawText& t);
     void DrawTextCommand(const DrawText& t);
     void FlushTriangles();
-    void DrawRectQuad(SDL_Texture* tex, bool opaque, const SDL_Rect& content, const RectQuad& q);
-    void ReleaseLeftBehind();
+    void PushClippedToTexture(const SDL_Vertex (&tri)[3]);
+    void DrawRectQuad(const SpriteView* view, const RectQuad& q);
+    void ReleaseLeftBehind(const DrawList& list);
+    void ReleaseTextLeftBehind();
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);
     void EvictText();
@@ -183,8 +207,9 @@ private:
     TextList texts_;
     std::unordered_map<TextKey, TextList::iterator, TextKeyHash> textIndex_;
     size_t textBytes_ = 0;
-    size_t textLimit_ = 512;
-    size_t textByteLimit_ = 48u << 20;
+    // Lines of one scene, with room for counters and clocks that change as they run.
+    size_t textLimit_ = 256;
+    size_t textByteLimit_ = 6u << 20;
     std::map<std::string, bool> textFailures_;
 
     RenderStats stats_;

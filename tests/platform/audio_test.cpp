@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "platform/headless_device.hpp"
 #include "platform/log.hpp"
 #include "platform/store.hpp"
+#include "synth.hpp"
 
 namespace {
 
@@ -187,7 +189,7 @@ TEST_F(AudioTest, AudioSourceVolumeMuteLoopAndLifecycle) {
     EXPECT_FALSE(out.IsPlaying(last));
 }
 
-// The mixer on SDL's dummy driver: the device is real to SDL_mixer but makes no sound.
+// The mixer, on SDL's dummy driver (a device that makes no sound) or with no device at all.
 class MixerTest : public AudioTest {
 protected:
     void SetUp() override {
@@ -202,14 +204,24 @@ protected:
             unsetenv("SDL_AUDIODRIVER");
         AudioTest::TearDown();
     }
+    // A recipe of a given length in the test folder.
+    void Recipe(const std::string& name, double seconds, bool loop = false) {
+        std::ofstream(dir / (name + ".json"))
+            << R"({"length": )" << seconds << R"(, "loop": )" << (loop ? "true" : "false")
+            << R"(, "layers": [{"wave": "square", "freq": "A4", "duration": )" << seconds << "}]}";
+    }
+    std::vector<int16_t> Rendered(const std::string& name) {
+        return sfx::to_pcm16(sfx::render(sfx::load_recipe(dir / (name + ".json"))));
+    }
     std::optional<std::string> saved;
 };
 
-TEST_F(MixerTest, ReusedChannelDoesNotReportTheEarlierVoice) {
+TEST_F(MixerTest, VoicesEndWithTheirClipsAndStaleIdsTouchNothing) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto out = plat::MixerAudio::Open(log, {dir.string()});
-    auto* mixer = dynamic_cast<plat::MixerAudio*>(out.get());
-    if (!mixer) GTEST_SKIP() << "no dummy audio driver in this SDL";
+    auto mixer = plat::MixerAudio::Open(log, {{dir.string()}, ""});
+    if (!mixer->WaitForDevice(5)) GTEST_SKIP() << "no dummy audio driver in this SDL";
+    ASSERT_TRUE(mixer->WaitForClip("tick", 5));
+    ASSERT_TRUE(mixer->WaitForClip("beep", 5));
 
     int first = mixer->Play("tick", 1, false);
     ASSERT_NE(first, 0);
@@ -218,7 +230,6 @@ TEST_F(MixerTest, ReusedChannelDoesNotReportTheEarlierVoice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(mixer->IsPlaying(first));
 
-    // The freed channel is taken by the next voice; the first one must stay finished.
     int second = mixer->Play("beep", 1, true);
     ASSERT_NE(second, 0);
     EXPECT_TRUE(mixer->IsPlaying(second));
@@ -228,23 +239,88 @@ TEST_F(MixerTest, ReusedChannelDoesNotReportTheEarlierVoice) {
     mixer->Stop(second);
     EXPECT_FALSE(mixer->IsPlaying(second));
 
-    // Many voices at once: channels grow rather than dropping cues.
+    // Many voices at once: none is dropped.
     std::vector<int> voices;
     for (int i = 0; i < 48; ++i) voices.push_back(mixer->Play("beep", 0.1f, true));
     for (int v : voices) EXPECT_TRUE(mixer->IsPlaying(v));
-    EXPECT_GE(mixer->channelCount(), 48);
+    EXPECT_EQ(mixer->voiceCount(), 48);
     EXPECT_EQ(mixer->Play("missing", 1, false), 0);
     EXPECT_EQ(Lines("\"missing\""), 1);
 }
 
-TEST_F(MixerTest, NoAudioDeviceFallsBackToSilence) {
+TEST_F(MixerTest, NoAudioDeviceKeepsVoicesOnGameTime) {
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-    auto out = plat::MixerAudio::Open(log, {dir.string()});
-    ASSERT_NE(out, nullptr);
-    EXPECT_NE(dynamic_cast<plat::SilentAudio*>(out.get()), nullptr);
+    auto mixer = plat::MixerAudio::Open(log, {{dir.string()}, ""});
+    EXPECT_FALSE(mixer->WaitForDevice(5));
     EXPECT_EQ(log.captured().size(), 1u);
-    int v = out->Play("beep", 1, false);
-    EXPECT_TRUE(out->IsPlaying(v));
+    int v = mixer->Play("beep", 1, false);
+    int loop = mixer->Play("beep", 1, true);
+    EXPECT_TRUE(mixer->IsPlaying(v));
+    mixer->Advance(0.3);
+    EXPECT_TRUE(mixer->IsPlaying(v));
+    mixer->Advance(0.3);
+    EXPECT_FALSE(mixer->IsPlaying(v));
+    EXPECT_TRUE(mixer->IsPlaying(loop));
+}
+
+// What the mixer sends to the device is the synthesiser's rendering, sample for sample, for a clip
+// held in memory and for one long enough to be read from its file as it plays, looping without a
+// seam; the rendering is kept in the cache folder and found there by the next run.
+TEST_F(MixerTest, RecipesPlayExactlyTheirRenderingAndAreKeptForTheNextRun) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);  // the test pulls the samples itself
+    Recipe("short", 0.25);
+    Recipe("long", 5, true);
+    const fs::path cache = dir / "cache";
+    fs::create_directories(cache);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto mixer = plat::MixerAudio::Open(log, {{dir.string()}, cache.string()});
+        mixer->WaitForDevice(5);
+        for (const char* clip : {"short", "long"}) {
+            SCOPED_TRACE(clip);
+            ASSERT_TRUE(mixer->WaitForClip(clip, 30));
+            const std::vector<int16_t> want = Rendered(clip);
+            const int frames = int(want.size()) + 1000;  // past the end: silence, or the loop again
+            mixer->StopAll();
+            ASSERT_NE(mixer->Play(clip, 1, std::string(clip) == "long"), 0);
+            std::vector<int16_t> out(size_t(frames) * 2);
+            for (int at = 0; at < frames; at += 512) mixer->Mix(out.data() + at * 2, std::min(512, frames - at));
+            int wrong = 0;
+            for (int i = 0; i < frames; ++i) {
+                int16_t expect = i < int(want.size()) ? want[size_t(i)]
+                                 : std::string(clip) == "long" ? want[size_t(i) - want.size()] : 0;
+                wrong += out[size_t(i) * 2] != expect || out[size_t(i) * 2 + 1] != expect;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    // One file per clip, the player's alone.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(cache / "sounds")) {
+        ++files;
+        EXPECT_EQ(fs::status(e).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(fs::status(cache / "sounds").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// The game's own rendering of a shipped recipe is the file the build renders, byte for byte.
+TEST_F(MixerTest, TheGameSynthesisesWhatTheBuildRenders) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    const fs::path cache = dir / "cache";
+    fs::create_directories(cache);
+    auto mixer = plat::MixerAudio::Open(log, {{TILLOMED_ASSET_DIR "/sounds"}, cache.string()});
+    ASSERT_TRUE(mixer->WaitForClip("bell", 30));
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int found = 0;
+    for (auto& e : fs::directory_iterator(cache / "sounds")) {
+        ++found;
+        EXPECT_EQ(bytes(e.path()), bytes(fs::path(TILLOMED_SOUND_DIR) / "bell.wav"));
+    }
+    EXPECT_EQ(found, 1);
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/draw.hpp"
 #include "engine/view.hpp"
@@ -258,6 +266,19 @@ TEST_F(RendererTest, EmptyMarginsAreSkippedWithoutMovingThePicture) {
         // The mirror image of the dot's place stays empty.
         EXPECT_TRUE(IsRgb(At(int(w) - 1 - row.dotX, int(w) - 1 - row.dotY), 51, 51, 51, 0));
     }
+
+    // Turned 30 degrees about (60, 60): drawn as triangles, whose texture coordinates are over
+    // the whole picture.
+    SCOPED_TRACE("turned");
+    DrawList l = list;
+    const float c = std::cos(float(M_PI) / 6), sn = std::sin(float(M_PI) / 6);
+    auto at = [&](float x, float y) { return Vec2{60 + c * x - sn * y, 60 + sn * x + c * y}; };
+    const Vec2 corners[4] = {at(-32, 32), at(-32, -32), at(32, -32), at(32, 32)};
+    eng::AddQuad(l, "corner_dot", 64, 64, corners, {});
+    r->Draw(l);
+    const Vec2 dot = at(-20, -20), across = at(20, 20);
+    EXPECT_TRUE(IsRgb(At(int(dot.x), int(dot.y)), 0, 255, 0, 8));
+    EXPECT_TRUE(IsRgb(At(int(across.x), int(across.y)), 51, 51, 51, 0));
 }
 
 TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
@@ -267,6 +288,41 @@ TEST_F(RendererTest, PicturesOffTheScreenAreNotRasterised) {
     EXPECT_EQ(r->SpriteRasterSize("paw").x, 0);
     EXPECT_GT(r->SpriteRasterSize("quadrants").x, 0);
     EXPECT_TRUE(IsRgb(At(115, 60), 255, 0, 0, 8));
+}
+
+// Large pictures are rasterised in bands on several threads; the result is the picture the
+// rasteriser makes whole: a band out of place or missing would change whole rows, where the
+// rasteriser's own rounding moves the odd edge pixel.
+TEST_F(RendererTest, PicturesRasterisedInBandsMatchTheWholePicture) {
+    r = plat::SdlRenderer::CreateSoftware(400, 600, log, kFixturePaths);
+    list.width = 400;
+    list.height = 600;
+    Quad(list, "banded", 0, 0, 400, 600);
+    r->Draw(list);
+    EXPECT_EQ(r->SpriteRasterSize("banded").x, 400);
+
+    std::ifstream in(TILLOMED_TEST_DIR "/fixtures/sprites/banded.svg", std::ios::binary);
+    std::string svg((std::istreambuf_iterator<char>(in)), {});
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
+    SDL_Surface* whole = IMG_LoadSizedSVG_RW(rw, 400, 0);
+    SDL_RWclose(rw);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->h, 600);
+    int worst = 0, off = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 400; ++x) {
+            Uint8 rr, gg, bb, aa;
+            Uint32 px;
+            std::memcpy(&px, static_cast<Uint8*>(whole->pixels) + y * whole->pitch + x * 4, 4);
+            SDL_GetRGBA(px, whole->format, &rr, &gg, &bb, &aa);
+            SDL_Color c = At(x, y);
+            int d = std::max({std::abs(c.r - rr), std::abs(c.g - gg), std::abs(c.b - bb)});
+            worst = std::max(worst, d);
+            off += d > 0;
+        }
+    SDL_FreeSurface(whole);
+    EXPECT_LE(worst, 64);
+    EXPECT_LE(off, 400 * 600 / 200);
 }
 
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
@@ -409,6 +465,46 @@ TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
     EXPECT_EQ(bytes(again), bytes(path));
 
     EXPECT_FALSE(r->Screenshot("/nonexistent_dir_for_tillomed/x.png"));
+}
+
+// The bundled font is cut down to the characters the game shows: every text the scenes and
+// templates hold, and the digits, letters and signs code writes into labels, must be in both
+// weights (a missing glyph shows as an empty box).
+TEST(BundledFont, HoldsEveryCharacterTheGameShows) {
+    ASSERT_EQ(TTF_WasInit() || TTF_Init() == 0, true);
+    std::set<char32_t> wanted;
+    for (char c = ' '; c <= '~'; ++c) wanted.insert(char32_t(c));
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            for (auto& [k, v] : j.items()) {
+                if (k == "text" && v.is_string()) {
+                    std::string t = v.get<std::string>();
+                    for (size_t i = 0; i < t.size();) {
+                        unsigned char b = static_cast<unsigned char>(t[i]);
+                        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                        char32_t cp = n == 1 ? b : b & (0x7F >> n);
+                        for (int k2 = 1; k2 < n && i + size_t(k2) < t.size(); ++k2)
+                            cp = cp << 6 | (static_cast<unsigned char>(t[i + size_t(k2)]) & 0x3F);
+                        if (cp != '\n') wanted.insert(cp);
+                        i += size_t(n);
+                    }
+                }
+                walk(v);
+            }
+        } else if (j.is_array()) {
+            for (auto& v : j) walk(v);
+        }
+    };
+    for (const char* dir : {"scenes", "templates"})
+        for (auto& e : std::filesystem::recursive_directory_iterator(std::string(TILLOMED_ASSET_DIR) + "/" + dir))
+            if (e.path().extension() == ".json") walk(nlohmann::json::parse(std::ifstream(e.path())));
+    for (const char* file : {"TillomedSans-Regular.ttf", "TillomedSans-Bold.ttf"}) {
+        SCOPED_TRACE(file);
+        TTF_Font* f = TTF_OpenFont((std::string(TILLOMED_ASSET_DIR) + "/fonts/" + file).c_str(), 20);
+        ASSERT_NE(f, nullptr) << TTF_GetError();
+        for (char32_t cp : wanted) EXPECT_TRUE(TTF_GlyphIsProvided32(f, Uint32(cp))) << "U+" << std::hex << unsigned(cp);
+        TTF_CloseFont(f);
+    }
 }
 
 TEST(HeadlessDeviceTest, DrawsOnlyWhenAScreenshotIsAskedFor) {

@@ -439,3 +439,25 @@ TEST(SfxgenRecipe, ErrorsNameTheFileAndField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game synthesises long sounds with the lean renderer: it must give the very samples the
+// build's renderer writes, for a loop pushed into the limiter, a cue and a sound left as it is.
+TEST(SfxgenRender, TheLeanRendererGivesTheSameSamples) {
+    const char* recipes[] = {
+        R"({"length": 1.5, "loop": true, "loudness": -8, "layers": [
+              {"wave": "saw", "freq": 110, "duration": 1.5},
+              {"wave": "noise", "duration": 0.2, "start": 1.4, "volume": 2}]})",
+        R"({"layers": [{"wave": "square", "freq": {"from": 880, "to": 220, "time": 0.2}, "duration": 0.3}]})",
+        R"({"normalize": false, "volume": 3, "layers": [{"wave": "sine", "freq": "A4", "duration": 0.5}]})",
+        R"({"length": 0.2, "layers": [{"wave": "sine", "freq": 440, "duration": 0.1, "volume": 0}]})",
+    };
+    for (const char* json : recipes) {
+        SCOPED_TRACE(json);
+        const sfx::Recipe r = sfx::parse_recipe(json, "test.json");
+        EXPECT_EQ(sfx::render_pcm16(r), sfx::to_pcm16(sfx::render(r)));
+    }
+}
+
+}  // namespace

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         const fs::path recipe_path = argv[i];
         try {
             const sfx::Recipe recipe = sfx::load_recipe(recipe_path);
-            const auto wav = sfx::encode_wav(sfx::to_pcm16(sfx::render(recipe)));
+            const auto wav = sfx::encode_wav(sfx::render_pcm16(recipe));
             write_file(out_dir / recipe_path.stem().concat(".wav"), wav);
         } catch (const std::exception& e) {
             std::cerr << "sfxgen: error: " << e.what() << "\n";

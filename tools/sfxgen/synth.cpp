@@ -579,6 +579,139 @@ void limit(std::vector<double>& x, double ceiling, bool circular) {
     for (std::size_t i = 0; i < n; ++i) x[i] = std::clamp(x[i] * g[i], -ceiling, ceiling);
 }
 
+
+// window_min without a second buffer: the result goes over r. Reads reach 2h back, so the
+// values they need are kept in a ring as they go by, and a loop's first h values for its end.
+void window_min_in_place(std::vector<double>& r, std::size_t h, bool circular) {
+    const auto n = static_cast<std::ptrdiff_t>(r.size());
+    const auto hh = static_cast<std::ptrdiff_t>(h);
+    if (n < 4 * (hh + 1)) {
+        r = window_min(r, h, circular);
+        return;
+    }
+    const auto ring_size = 2 * hh + 1;
+    std::vector<double> ring(static_cast<std::size_t>(ring_size));
+    const std::vector<double> head(r.begin(), r.begin() + hh);
+    auto value = [&](std::ptrdiff_t j) {
+        if (j < 0) return circular ? r[static_cast<std::size_t>(n + j)] : 1.0;
+        if (j >= n) return circular ? head[static_cast<std::size_t>(j - n)] : 1.0;
+        return ring[static_cast<std::size_t>(j % ring_size)];
+    };
+    std::deque<std::ptrdiff_t> q;
+    for (std::ptrdiff_t j = -hh; j < n + hh; ++j) {
+        if (j >= 0 && j < n) ring[static_cast<std::size_t>(j % ring_size)] = r[static_cast<std::size_t>(j)];
+        while (!q.empty() && value(q.back()) >= value(j)) q.pop_back();
+        q.push_back(j);
+        const std::ptrdiff_t i = j - hh;
+        if (i < 0) continue;
+        while (q.front() < i - hh) q.pop_front();
+        r[static_cast<std::size_t>(i)] = value(q.front());
+    }
+}
+
+// The limiter's gain for x[i] = mix[i] * level, as limit() finds it; false (and g untouched) when
+// nothing reaches the ceiling.
+bool limiter_gain(const std::vector<double>& mix, double level, double ceiling, bool circular,
+                  std::vector<double>& g) {
+    const std::size_t n = mix.size();
+    bool needed = false;
+    for (std::size_t i = 0; i < n && !needed; ++i) needed = std::abs(mix[i] * level) > ceiling;
+    if (!needed) return false;
+    g.assign(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = std::abs(mix[i] * level);
+        if (a > ceiling) g[i] = ceiling / a;
+    }
+    window_min_in_place(g, static_cast<std::size_t>(0.01 * kSr), circular);
+    const double release = 1.0 - std::exp(-1.0 / (0.08 * kSr));
+    const double attack = 1.0 - std::exp(-1.0 / (0.004 * kSr));
+    const int laps = circular ? 2 : 1;
+    double s = 1.0;
+    for (int lap = 0; lap < laps; ++lap) {
+        for (std::size_t i = 0; i < n; ++i) {
+            s = std::min(g[i], s + (1.0 - s) * release);
+            g[i] = s;
+        }
+    }
+    s = 1.0;
+    for (int lap = 0; lap < laps; ++lap) {
+        for (std::size_t i = n; i-- > 0;) {
+            s = std::min(g[i], s + (1.0 - s) * attack);
+            g[i] = s;
+        }
+    }
+    return true;
+}
+
+// The two K-weighting biquads of BS.1770, designed for this rate from the analogue prototype.
+struct Biquad {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    double run(double in) {
+        const double out = b0 * in + z1;
+        z1 = b1 * in - a1 * out + z2;
+        z2 = b2 * in - a2 * out;
+        return out;
+    }
+};
+
+std::pair<Biquad, Biquad> k_weighting(int sample_rate) {
+    const double fs = sample_rate;
+    Biquad shelf{}, cut{};
+    {
+        const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
+        const double k = std::tan(std::numbers::pi * f0 / fs), vh = std::pow(10.0, gain_db / 20.0),
+                     vb = std::pow(vh, 0.4996667741545416), a0 = 1.0 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double k = std::tan(std::numbers::pi * f0 / fs), a0 = 1.0 + k / q + k * k;
+        cut = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    return {shelf, cut};
+}
+
+// loudness() of sample(0) .. sample(n - 1), made one at a time instead of held: the same sums in
+// the same order, with the squares of the last 0.4 s (and a loop's first 0.4 s) kept.
+template <class F>
+double loudness_of(F&& sample, std::size_t n, bool loop, int sample_rate) {
+    if (n == 0) return -HUGE_VAL;
+    // Named references, not a structured binding: the browser build's compiler cannot capture one.
+    auto filters = k_weighting(sample_rate);
+    Biquad &shelf = filters.first, &cut = filters.second;
+    if (loop)
+        for (std::size_t i = 0; i < n; ++i) cut.run(shelf.run(sample(i)));
+    const std::size_t w = std::min(n, static_cast<std::size_t>(0.4 * sample_rate));
+    std::vector<double> ring(w + 1), first(loop ? w : 0);
+    auto produce = [&](std::size_t j) {
+        const double k = cut.run(shelf.run(sample(j)));
+        ring[j % (w + 1)] = k * k;
+        if (j < first.size()) first[j] = k * k;
+    };
+    double sum = 0.0, best = 0.0;
+    for (std::size_t i = 0; i < w; ++i) {
+        produce(i);
+        sum += ring[i % (w + 1)];
+    }
+    best = sum;
+    const std::size_t last = loop ? n : n - w;
+    for (std::size_t i = 0; i < last; ++i) {
+        const std::size_t j = i + w;
+        double add;
+        if (j < n) {
+            produce(j);
+            add = ring[j % (w + 1)];
+        } else {
+            add = first[j - n];
+        }
+        sum += add - ring[i % (w + 1)];
+        best = std::max(best, sum);
+    }
+    if (!(best > 0.0)) return -HUGE_VAL;
+    return -0.691 + 10.0 * std::log10(best / static_cast<double>(w));
+}
+
 }  // namespace
 
 double Sweep::at(double t, double gate) const {
@@ -712,32 +845,47 @@ std::vector<double> render(const Recipe& recipe) {
     return out;
 }
 
+std::vector<std::int16_t> render_pcm16(const Recipe& recipe) {
+    // render(), then to_pcm16, computed the same way but holding only the mix and the limiter's
+    // gain: the rounds of scale, limit and measure make each sample when they need it.
+    std::vector<double> mix(output_samples(recipe), 0.0);
+    for (const Layer& l : recipe.layers) render_layer(l, mix, recipe.loop);
+    for (double& s : mix) s *= recipe.volume;
+    const std::size_t n = mix.size();
+    std::vector<double> g;
+    double level = 1.0;
+    bool limited = false;
+    auto out = [&](std::size_t i) {
+        const double x = mix[i] * level;
+        return limited ? std::clamp(x * g[i], -recipe.peak, recipe.peak) : x;
+    };
+    auto pcm = [&] {
+        std::vector<std::int16_t> p(n);
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] = static_cast<std::int16_t>(std::lround(std::clamp(out(i), -1.0, 1.0) * 32767.0));
+        return p;
+    };
+    if (!recipe.normalize) {
+        limited = limiter_gain(mix, 1.0, recipe.peak, recipe.loop, g);
+        return pcm();
+    }
+    const double start = loudness_of([&](std::size_t i) { return mix[i]; }, n, recipe.loop, kSampleRate);
+    if (!std::isfinite(start)) return pcm();
+    double gain = std::pow(10.0, (recipe.loudness - start) / 20.0);
+    for (int round = 0; round < 8; ++round) {
+        level = gain;
+        limited = limiter_gain(mix, level, recipe.peak, recipe.loop, g);
+        const double miss = recipe.loudness - loudness_of(out, n, recipe.loop, kSampleRate);
+        if (std::abs(miss) < 0.05) break;
+        gain *= std::pow(10.0, miss / 20.0);
+    }
+    return pcm();
+}
+
 double loudness(const std::vector<double>& x, bool loop, int sample_rate) {
     if (x.empty()) return -HUGE_VAL;
-    // The two K-weighting biquads, designed for this rate from the standard's analogue prototype.
-    struct Biquad {
-        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
-        double run(double in) {
-            const double out = b0 * in + z1;
-            z1 = b1 * in - a1 * out + z2;
-            z2 = b2 * in - a2 * out;
-            return out;
-        }
-    };
+    auto [shelf, cut] = k_weighting(sample_rate);
     const double fs = sample_rate;
-    Biquad shelf{}, cut{};
-    {
-        const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
-        const double k = std::tan(std::numbers::pi * f0 / fs), vh = std::pow(10.0, gain_db / 20.0),
-                     vb = std::pow(vh, 0.4996667741545416), a0 = 1.0 + k / q + k * k;
-        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
-    }
-    {
-        const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const double k = std::tan(std::numbers::pi * f0 / fs), a0 = 1.0 + k / q + k * k;
-        cut = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
-    }
     const std::size_t n = x.size();
     std::vector<double> sq(n);
     // A loop's filters start warm: one pass round first, so the seam is measured like the rest.

@@ -13,6 +13,9 @@
 namespace sfx {
 
 inline constexpr int kSampleRate = 44100;
+// Changes whenever render() would give other samples for the same recipe, so that renderings kept
+// from an earlier version are made again.
+inline constexpr int kRevision = 1;
 
 // Thrown for anything wrong with a recipe. The message names the source and
 // the offending field, e.g. "star.json: tracks[0].notes[3]: unknown note".
@@ -120,6 +123,8 @@ double loudness(const std::vector<double>& samples, bool loop = false, int sampl
 std::size_t output_samples(const Recipe& recipe);
 std::vector<double> render(const Recipe& recipe);  // samples within [-peak, peak]
 std::vector<std::int16_t> to_pcm16(const std::vector<double>& samples);
+// to_pcm16(render(recipe)), sample for sample, in a third of the memory: for long sounds.
+std::vector<std::int16_t> render_pcm16(const Recipe& recipe);
 std::vector<std::uint8_t> encode_wav(const std::vector<std::int16_t>& pcm,
                                      int sample_rate = kSampleRate);
 

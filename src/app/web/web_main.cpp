@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         tw_script_done(2, "", ("tillomed: " + err + "\n").c_str());
         return 2;
     }
-    plat::SetAssetPaths({"/assets", "/assets/sounds", "/fonts"});
+    plat::SetAssetPaths({"/assets", "/fonts"});
     if (!options->script.empty() && !app::ApplyScriptHeader(options->script, *options, err)) {
         tw_script_done(2, "", ("tillomed: " + err + "\n").c_str());
         return 2;

@@ -269,7 +269,7 @@
 
   function drawText(text, px, r, g, b, a, align, wrap, bold, bx, by, bw, bh) {
     if (!text || !(px >= 1) || !(a > 0) || !isFinite(bx + by + bw + bh)) return;
-    var font = (bold ? 'bold ' : '') + px.toFixed(2) + 'px Andika, sans-serif';
+    var font = (bold ? 'bold ' : '') + px.toFixed(2) + 'px "Tillomed Sans", sans-serif';
     var m = fontMetrics(font);
     ctx.font = font;
     ctx.fillStyle = rgba(r, g, b, a);
@@ -757,7 +757,7 @@
 
   var fontsReady = false;
   var fontsPromise = (document.fonts && document.fonts.load)
-    ? Promise.all([document.fonts.load('32px Andika'), document.fonts.load('bold 32px Andika')])
+    ? Promise.all([document.fonts.load('32px "Tillomed Sans"'), document.fonts.load('bold 32px "Tillomed Sans"')])
         .catch(function () { /* fall back to the page's font */ })
     : Promise.resolve();
   fontsPromise.then(function () {
