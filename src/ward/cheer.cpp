@@ -78,6 +78,8 @@ void PatientCheer::Hurt() { Say(hurtCue); }
 void PatientCheer::Laugh() {
     Say(laughCue);
     PlayEmitter(hearts);
+    // The confetti's pop, just after the clap so the two do not blur into one.
+    StartSequence("Confetti", SayLater(confettiCue, 0.08f));
 }
 
 void PatientCheer::ItemDone(const std::string& item, bool last, bool chime) {
@@ -145,6 +147,8 @@ std::vector<std::string> PatientCheer::Check() const {
         if (cue->empty()) out.push_back(std::string("field \"") + field + "\": no voice");
         else if (sm && !sm->op(*cue)) out.push_back(std::string("field \"") + field + "\": the sound player has no cue \"" + *cue + "\"");
     }
+    if (!confettiCue.empty() && sm && !sm->op(confettiCue))
+        out.push_back("field \"confettiCue\": the sound player has no cue \"" + confettiCue + "\"");
     for (auto [field, ref] : {std::pair{"hearts", &hearts}, {"sparkles", &sparkles}})
         if (!*ref || !(*ref)->Get<eng::ParticleEmitter>())
             out.push_back(std::string("field \"") + field + "\": needs an object with a ParticleEmitter");
@@ -283,6 +287,7 @@ void RegisterCheerTypes() {
         .Field("hurtCue", &PatientCheer::hurtCue)
         .Field("relievedCue", &PatientCheer::relievedCue)
         .Field("laughCue", &PatientCheer::laughCue)
+        .Field("confettiCue", &PatientCheer::confettiCue)
         .Field("hearts", &PatientCheer::hearts)
         .Field("sparkles", &PatientCheer::sparkles)
         .Field("cheerState", &PatientCheer::cheerState)

@@ -36,6 +36,7 @@ private:
 class PatientCheer : public eng::Component {
 public:
     std::string hurtCue, relievedCue, laughCue;
+    std::string confettiCue = "PlayConfettiSound";  // the high five's burst
     eng::Ref<eng::Object> hearts;
     eng::Ref<eng::Object> sparkles;  // moved onto the mark that was just cured
     std::string cheerState = "CharacterCheer";  // the hop, on the patient's own animator
@@ -44,6 +45,7 @@ public:
     std::string beamingState = "Beaming";
 
     void Hurt();
+    // The high five's slap: a laugh, hearts and the confetti's pop.
     void Laugh();
     // An item was put away: its marks fade with a sparkle, a chime for a tool (a game brings its
     // own), and the patient sighs with relief unless it is about to cheer.
