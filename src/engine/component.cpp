@@ -22,7 +22,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (object_) object_->world().HooksChanged();
+    if (object_ && inHookLists()) object_->world().HooksChanged();
     if (!object_ || !object_->activeInHierarchy() || !created_) return;
     if (on && !enabledHookDone_) {
         enabledHookDone_ = true;

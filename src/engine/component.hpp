@@ -105,7 +105,11 @@ public:
     bool TakeUnhandled() { bool u = unhandled_; unhandled_ = false; return u; }
 
     static constexpr unsigned kNoFrame = 1, kNoAfterFrame = 2, kNoPhysics = 4, kNoAnimate = 8;
+    static constexpr unsigned kNoFrameHooks = kNoFrame | kNoAfterFrame | kNoPhysics | kNoAnimate;
     unsigned skippedHooks() const { return noHooks_; }
+    // Whether the world's per-hook lists may hold this component: switching one that is known to
+    // leave every frame hook alone on or off leaves them as they are.
+    bool inHookLists() const { return (noHooks_ & kNoFrameHooks) != kNoFrameHooks; }
 
 private:
     friend class Object;

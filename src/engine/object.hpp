@@ -93,13 +93,13 @@ public:
         // Animations write their poses every step: writing the same value keeps the caches.
         if (localRotation_ == deg) return;
         localRotation_ = deg;
-        Changed();
+        Moved();
     }
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         if (localScale_ == s) return;
         localScale_ = s;
-        Changed();
+        Moved();
     }
     // A pose laid over the transform for feedback motion (a pressed button's squash, a tool that
     // wiggles or is lifted): it scales and turns the object about its origin (a rectangle's
@@ -119,10 +119,14 @@ public:
     Affine localMatrix() const;
     // The same, leaving out the poses of this object and its parents.
     Affine localToWorldWithoutPoses() const;
-    // Changes whenever the world matrix does (a cheap "has it moved" test).
+    // Change whenever the world matrix does, with or without the poses (a cheap "has it moved" test).
     unsigned worldStamp() const {
         localToWorld();
         return worldStamp_;
+    }
+    unsigned worldStampWithoutPoses() const {
+        localToWorldWithoutPoses();
+        return bareStamp_;
     }
 
     // User-interface rectangle.
@@ -189,9 +193,15 @@ private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
     Affine LocalMatrix(bool withPose) const;
-    // This object's transform or rectangle changed: its cached world matrix and laid-out size,
+    // This object's rectangle (or its place in the tree) changed: its laid-out size and matrices,
     // and those of everything below it, are worked out again when next asked for.
     void Changed() const;
+    // Only its own position, rotation, scale or pose changed: sizes stay, and below it only the
+    // world matrices are worked out again, since children's local matrices do not depend on it.
+    void Moved() const;
+    void MarkWorldStale() const;
+    void MarkSizeStale() const;
+    void UpdateLocal() const;
     void ActivateComponents(bool on);
     Affine parentToWorld() const;
     Vec2 parentRectSize() const;
@@ -216,14 +226,17 @@ private:
     float poseRotation_ = 0;
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
-    // Caches of the world matrix and the laid-out size. A stale object has only stale objects below
-    // it, so marking a subtree stops where it finds one already stale.
-    mutable bool worldStale_ = true, sizeStale_ = true, bareStale_ = true;
+    // Caches of the local and world matrices and the laid-out size. Working one out works out the
+    // parent's first, so a stale object has only stale objects below it and marking a subtree stops
+    // where it finds one already stale. A local matrix depends on the object's own transform and,
+    // for a rectangle, on the parent's size.
+    mutable bool worldStale_ = true, sizeStale_ = true, bareStale_ = true, localStale_ = true;
     mutable Affine world_cache_{};
     mutable Affine bare_cache_{};  // without the poses
+    mutable Affine local_cache_{}, localBare_cache_{};
     mutable Vec2 size_cache_{};
-    // Moves on whenever the world matrix comes out different, so a user can tell it moved.
-    mutable unsigned worldStamp_ = 0;
+    // Move on whenever the world matrix comes out different, so a user can tell it moved.
+    mutable unsigned worldStamp_ = 0, bareStamp_ = 0;
     mutable int orderIndex_ = -1;  // place in the world's hierarchy order
 };
 
