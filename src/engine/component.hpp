@@ -104,6 +104,13 @@ public:
 
     bool TakeUnhandled() { bool u = unhandled_; unhandled_ = false; return u; }
 
+protected:
+    // A component whose frame hook has nothing to do for a while (an audio source without a voice)
+    // says so, and the world leaves it out of that hook's walks until it says otherwise.
+    void SetHookIdle(unsigned skipBit, bool idle);
+
+public:
+
     static constexpr unsigned kNoFrame = 1, kNoAfterFrame = 2, kNoPhysics = 4, kNoAnimate = 8;
     static constexpr unsigned kNoFrameHooks = kNoFrame | kNoAfterFrame | kNoPhysics | kNoAnimate;
     unsigned skippedHooks() const { return noHooks_; }
@@ -125,6 +132,7 @@ private:
     bool enabledHookDone_ = false;  // OnEnable delivered and OnDisable not yet
     bool unhandled_ = false;
     unsigned noHooks_ = 0;
+    unsigned idleHooks_ = 0;  // frame hooks (skip bits) the component has, for now, nothing to do in
 };
 
 namespace detail {

@@ -1,7 +1,9 @@
 #include "engine/object.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <bit>
+#include <cstdint>
 
 #include "engine/component.hpp"
 #include "engine/registry.hpp"
@@ -21,6 +23,18 @@ Affine Affine::operator*(const Affine& o) const {
     r.tz = zs * o.tz + tz;
     return r;
 }
+
+namespace {
+// Bit for bit, so that a cache holds exactly what was worked out (a -0 for a 0 included); inline,
+// since a library call here costs more than the comparison.
+bool SameBits(const Affine& x, const Affine& y) {
+    static_assert(sizeof(Affine) == 8 * sizeof(uint32_t));
+    const auto a = std::bit_cast<std::array<uint32_t, 8>>(x), b = std::bit_cast<std::array<uint32_t, 8>>(y);
+    uint32_t diff = 0;
+    for (size_t i = 0; i < 8; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+}  // namespace
 
 Affine Affine::inverse() const {
     Affine r;
@@ -309,7 +323,7 @@ Affine Object::localToWorldWithoutPoses() const {
     UpdateLocal();
     const Object* p = parent();
     const Affine m = p ? p->localToWorldWithoutPoses() * localBare_cache_ : localBare_cache_;
-    if (std::memcmp(&m, &bare_cache_, sizeof m) != 0) {
+    if (!SameBits(m, bare_cache_)) {
         bare_cache_ = m;
         ++bareStamp_;
     }
@@ -352,7 +366,7 @@ Affine Object::localToWorld() const {
     if (!worldStale_) return world_cache_;
     UpdateLocal();
     Affine m = parentToWorld() * local_cache_;
-    if (std::memcmp(&m, &world_cache_, sizeof m) != 0) {
+    if (!SameBits(m, world_cache_)) {
         world_cache_ = m;
         ++worldStamp_;
     }

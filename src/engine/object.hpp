@@ -140,8 +140,14 @@ public:
     Rect localRect() const;         // in own local space, relative to the pivot
     Vec2 anchoredPosition() const { return rect_ ? rect_->anchoredPosition : Vec2{}; }
     void SetAnchoredPosition(Vec2 p) {
-        if (rect_ && rect_->anchoredPosition == p) return;
-        rect().anchoredPosition = p;
+        if (!rect_) {
+            rect().anchoredPosition = p;
+            return;
+        }
+        if (rect_->anchoredPosition == p) return;
+        // A move within the parent: sizes, and the places of children in this rectangle, stay.
+        rect_->anchoredPosition = p;
+        Moved();
     }
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;
@@ -242,11 +248,22 @@ private:
 
 namespace detail {
 inline const std::type_info* DynamicType(const Component* c);  // engine/component.hpp
-// Offset of the T inside components of each most-derived class met so far; kNotA if none.
+// Offset of the T inside components of each most-derived class met so far; kNotA if none. The
+// classes met last sit in a small table in front of the map, indexed by the address of their type
+// information, so a lookup up a parent chain costs a few loads rather than a hash and a division.
 template <class T>
 struct CastMemo {
     static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
     static inline std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+    struct Recent {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    static constexpr size_t kRecent = 64;
+    static inline Recent recent[kRecent];
+    static Recent& RecentFor(const std::type_info* type) {
+        return recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kRecent];
+    }
 };
 }  // namespace detail
 
@@ -256,16 +273,20 @@ T* ComponentAs(Component* c) {
     const std::type_info* type = detail::DynamicType(c);
     if (!type) return dynamic_cast<T*>(c);
     if (type == &typeid(T)) return static_cast<T*>(c);
-    auto& memo = detail::CastMemo<T>::offsets;
-    auto it = memo.find(type);
-    if (it == memo.end()) {
-        T* t = dynamic_cast<T*>(c);
-        std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
-                               : detail::CastMemo<T>::kNotA;
-        it = memo.emplace(type, off).first;
+    auto& recent = detail::CastMemo<T>::RecentFor(type);
+    if (recent.type != type) {
+        auto& memo = detail::CastMemo<T>::offsets;
+        auto it = memo.find(type);
+        if (it == memo.end()) {
+            T* t = dynamic_cast<T*>(c);
+            std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
+                                   : detail::CastMemo<T>::kNotA;
+            it = memo.emplace(type, off).first;
+        }
+        recent = {type, it->second};
     }
-    if (it->second == detail::CastMemo<T>::kNotA) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+    if (recent.offset == detail::CastMemo<T>::kNotA) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + recent.offset);
 }
 
 }  // namespace eng

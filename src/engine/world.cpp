@@ -248,7 +248,7 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
             if (activeHookVersion_[k] != activityVersion_) {
                 activeHookComps_[k].clear();
                 for (Component* c : hookComps_[k])
-                    if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+                    if (!((c->noHooks_ | c->idleHooks_) & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
                         activeHookComps_[k].push_back(c);
                 activeHookVersion_[k] = activityVersion_;
             }
@@ -260,7 +260,8 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
             const std::vector<Component*>& list = activeHookComps_[k];
             for (size_t i = 0, n = list.size(); i < n; ++i) {
                 Component* c = list[i];
-                if ((c->noHooks_ & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_ || !c->life_->alive)
+                if (((c->noHooks_ | c->idleHooks_) & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_ ||
+                    !c->life_->alive)
                     continue;
                 Guarded(c, hook, [&] { fn(*c); });
                 if ((c->noHooks_ & skipBit) && c->dynamicType_) typeNoHooks_[c->dynamicType_] |= skipBit;
@@ -277,7 +278,8 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     std::vector<Component*>& snapshot = snapshots_[walkDepth_];
     snapshot.clear();
     for (Component* c : *source)
-        if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
+        if (!((c->noHooks_ | c->idleHooks_) & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+            snapshot.push_back(c);
     ++walkDepth_;
     // By index: a nested walk may grow snapshots_ and move the buffers.
     for (size_t i = 0, n = snapshots_[walkDepth_ - 1].size(); i < n; ++i) {

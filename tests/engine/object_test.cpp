@@ -200,6 +200,8 @@ TEST_F(EngineObjects, CachedPlacementsFollowEveryChangeAboveThem) {
          [](Object&, Object& p, Object& other) { p.SetParent(&other, false); }, {-50, 0, 0}, {20, 20}},
         {"parent moves by its local position", [](Object&, Object& p, Object&) { p.SetLocalPosition({10, 5, 0}); },
          {60, 5, 0}, {20, 20}},
+        {"parent moves by its anchored position", [](Object&, Object& p, Object&) { p.SetAnchoredPosition({10, 5}); },
+         {60, 5, 0}, {20, 20}},
         {"grandparent is posed", [](Object& gp, Object&, Object&) { gp.SetPose({2, 2}, 0); }, {100, 0, 0}, {20, 20}},
     };
     for (auto& r : rows) {
