@@ -32,7 +32,7 @@ foreach(_f IN LISTS _platform_sources)
   endif()
 endforeach()
 tillomed_layer(platform EXCLUDE ${_desktop_only} PRIVATE_LIBS sfxgen_core)
-target_compile_definitions(tillomed_platform PRIVATE TILLOMED_ASSET_DIR="/assets" TILLOMED_SOUND_DIR="/assets/sounds"
+target_compile_definitions(tillomed_platform PRIVATE TILLOMED_ASSET_DIR="/assets"
                            TILLOMED_FONT_DIR="/fonts")
 tillomed_layer(engine USES platform)
 tillomed_layer(sound USES engine)

@@ -849,7 +849,8 @@ bool Animator::HasEnded(int layer) const {
 
 void Animator::TakeTransitions() {
     EnsureBound();
-    AnimControllerPtr keep = bound_;
+    // Nothing below runs another component's code, so the controller stays bound throughout.
+    const AnimController* keep = bound_.get();
     if (!keep || keep->transitions.empty()) return;
     static const std::string kNoState;
     // One transition per layer per check, so a cycle of transitions cannot spin.
@@ -886,7 +887,7 @@ void Animator::OnAnimate(float dt) {
     // Exit-time transitions see the ends and loops of this step.
     TakeTransitions();
     for (auto& [i, l] : layers_) l.wrapped = false;
-    Apply();
+    Apply(keep.get());
 }
 
 bool Animator::StepLayer(int index, float step) {
@@ -957,9 +958,12 @@ void Animator::Fire(const AnimEvent& ev) {
                             "on this object has that operation");
 }
 
-void Animator::Apply() {
-    // Snapshot first: writing the active flag runs other components' hooks, which may play states.
-    AnimControllerPtr keep = bound_;
+void Animator::Apply(const AnimController* held) {
+    // Snapshot first: writing the active flag runs other components' hooks, which may play states
+    // or bind another controller; the one posed stays alive (the caller holds it unless an event
+    // of this step bound a new one).
+    AnimControllerPtr keep;
+    if (bound_.get() != held) keep = bound_;
     poses_.clear();
     for (auto& [i, l] : layers_)
         if (l.clip) poses_.emplace_back(l.clip, l.time);

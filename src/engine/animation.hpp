@@ -219,7 +219,7 @@ private:
     void Bind();
     bool StepLayer(int index, float step);  // false: stop this animator's step
     void TakeTransitions();
-    void Apply();
+    void Apply(const AnimController* held);
     void ApplyTrack(const AnimTrack& track, Object* target, float t);
     // The objects a clip's tracks act on, found by path once and kept until the tree changes.
     const std::vector<Object*>& Targets(const AnimClip& clip);

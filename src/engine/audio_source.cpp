@@ -25,20 +25,20 @@ void AudioSource::Play() {
     plat::AudioOut* out = Out();
     if (!out) return;
     if (voice_) out->Stop(voice_);
-    voice_ = 0;
+    SetVoice(0);
     if (!isActiveAndEnabled()) {
         world().log().Debug("audio: " + object().path() + " cannot play while it is inactive or disabled");
         return;
     }
     if (clip.empty()) return;
     appliedVolume_ = effectiveVolume();
-    voice_ = out->Play(clip, appliedVolume_, loop);
+    SetVoice(out->Play(clip, appliedVolume_, loop));
 }
 
 void AudioSource::Stop() {
     if (!voice_) return;
     if (plat::AudioOut* out = Out()) out->Stop(voice_);
-    voice_ = 0;
+    SetVoice(0);
 }
 
 bool AudioSource::IsPlaying() const {

@@ -37,9 +37,16 @@ public:
     void OnDestroy() override;
     void OnFrame() override;
 
+    AudioSource() { SetHookIdle(kNoFrame, true); }
+
 private:
     plat::AudioOut* Out() const;
     void Apply();
+    // The per-frame catch-up has work only while there is a voice.
+    void SetVoice(int v) {
+        voice_ = v;
+        SetHookIdle(kNoFrame, v == 0);
+    }
     int voice_ = 0;
     float appliedVolume_ = -1;
 };

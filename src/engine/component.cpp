@@ -12,6 +12,13 @@ Component::~Component() { life_->alive = false; }
 
 World& Component::world() const { return object_->world(); }
 
+void Component::SetHookIdle(unsigned skipBit, bool idle) {
+    const unsigned now = idle ? (idleHooks_ | skipBit) : (idleHooks_ & ~skipBit);
+    if (now == idleHooks_) return;
+    idleHooks_ = now;
+    if (object_) object_->world().HooksChanged();
+}
+
 const std::string& Component::typeName() const {
     static const std::string kNone;
     return type_ ? type_->name : kNone;
@@ -22,7 +29,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (object_) object_->world().HooksChanged();
+    if (object_ && inHookLists()) object_->world().HooksChanged();
     if (!object_ || !object_->activeInHierarchy() || !created_) return;
     if (on && !enabledHookDone_) {
         enabledHookDone_ = true;

@@ -104,8 +104,19 @@ public:
 
     bool TakeUnhandled() { bool u = unhandled_; unhandled_ = false; return u; }
 
+protected:
+    // A component whose frame hook has nothing to do for a while (an audio source without a voice)
+    // says so, and the world leaves it out of that hook's walks until it says otherwise.
+    void SetHookIdle(unsigned skipBit, bool idle);
+
+public:
+
     static constexpr unsigned kNoFrame = 1, kNoAfterFrame = 2, kNoPhysics = 4, kNoAnimate = 8;
+    static constexpr unsigned kNoFrameHooks = kNoFrame | kNoAfterFrame | kNoPhysics | kNoAnimate;
     unsigned skippedHooks() const { return noHooks_; }
+    // Whether the world's per-hook lists may hold this component: switching one that is known to
+    // leave every frame hook alone on or off leaves them as they are.
+    bool inHookLists() const { return (noHooks_ & kNoFrameHooks) != kNoFrameHooks; }
 
 private:
     friend class Object;
@@ -121,6 +132,7 @@ private:
     bool enabledHookDone_ = false;  // OnEnable delivered and OnDisable not yet
     bool unhandled_ = false;
     unsigned noHooks_ = 0;
+    unsigned idleHooks_ = 0;  // frame hooks (skip bits) the component has, for now, nothing to do in
 };
 
 namespace detail {

@@ -411,8 +411,10 @@ void Builder::SidePanels() {
         for (int i : {0, 1, 2, 0, 2, 3}) cmd.tris.vertices.push_back(v[i]);
         out_.commands.push_back(std::move(cmd));
     };
-    quad(0, side, top, top, bottom, bottom);
-    quad(W - side, W, top, top, bottom, bottom);
+    // The game's edges may fall between pixels, where neither it nor a panel edge fills a column;
+    // a panel reaching one pixel over the game leaves no line of the clear colour.
+    quad(0, side + 1, top, top, bottom, bottom);
+    quad(W - side - 1, W, top, top, bottom, bottom);
     quad(side - edge, side, clear, shade, clear, shade);
     quad(W - side, W - side + edge, shade, clear, shade, clear);
 }

@@ -1,6 +1,9 @@
 #include "engine/object.hpp"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 
 #include "engine/component.hpp"
 #include "engine/registry.hpp"
@@ -20,6 +23,18 @@ Affine Affine::operator*(const Affine& o) const {
     r.tz = zs * o.tz + tz;
     return r;
 }
+
+namespace {
+// Bit for bit, so that a cache holds exactly what was worked out (a -0 for a 0 included); inline,
+// since a library call here costs more than the comparison.
+bool SameBits(const Affine& x, const Affine& y) {
+    static_assert(sizeof(Affine) == 8 * sizeof(uint32_t));
+    const auto a = std::bit_cast<std::array<uint32_t, 8>>(x), b = std::bit_cast<std::array<uint32_t, 8>>(y);
+    uint32_t diff = 0;
+    for (size_t i = 0; i < 8; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+}  // namespace
 
 Affine Affine::inverse() const {
     Affine r;
@@ -173,7 +188,11 @@ void Object::SetActive(bool on) {
 
 void Object::UpdateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
-    if (now != activeInHierarchy_) world_->HooksChanged();
+    // A mouth shape or a glow that blinks has only drawing components: the world's hook lists
+    // need no remaking for it (its children see to their own).
+    if (now != activeInHierarchy_ &&
+        std::any_of(components_.begin(), components_.end(), [](const auto& c) { return c->inHookLists(); }))
+        world_->HooksChanged();
     if (world_->building() && !awakened_) {
         // Objects being built are activated together once the whole tree exists.
         activeInHierarchy_ = now;
@@ -261,13 +280,20 @@ void Object::SetPose(Vec2 scale, float rotationDeg) {
     if (scale.x == poseScale_.x && scale.y == poseScale_.y && rotationDeg == poseRotation_) return;
     poseScale_ = scale;
     poseRotation_ = rotationDeg;
-    Changed();
+    Moved();
 }
 
-Affine Object::localMatrix() const { return LocalMatrix(true); }
+Affine Object::localMatrix() const {
+    UpdateLocal();
+    return local_cache_;
+}
 
 Affine Object::LocalMatrix(bool withPose) const {
-    Vec3 p = localPosition();
+    Vec3 p = localPosition_;
+    if (rect_) {
+        const Vec2 xy = RectLocalXY();
+        p = {xy.x, xy.y, localPosition_.z};
+    }
     const Vec2 pose = withPose ? poseScale_ : Vec2{1, 1};
     float r = (localRotation_ + (withPose ? poseRotation_ : 0)) * kDegToRad, cs = std::cos(r), sn = std::sin(r);
     const float sx = localScale_.x * pose.x, sy = localScale_.y * pose.y;
@@ -283,11 +309,24 @@ Affine Object::LocalMatrix(bool withPose) const {
     return m;
 }
 
+void Object::UpdateLocal() const {
+    if (!localStale_) return;
+    local_cache_ = LocalMatrix(true);
+    // Without a pose both come out the same, bit for bit (a pose turn of -0 still adds -0).
+    const bool posed = poseScale_.x != 1 || poseScale_.y != 1 || poseRotation_ != 0 || std::signbit(poseRotation_);
+    localBare_cache_ = posed ? LocalMatrix(false) : local_cache_;
+    localStale_ = false;
+}
+
 Affine Object::localToWorldWithoutPoses() const {
     if (!bareStale_) return bare_cache_;
-    Affine m = LocalMatrix(false);
+    UpdateLocal();
     const Object* p = parent();
-    bare_cache_ = p ? p->localToWorldWithoutPoses() * m : m;
+    const Affine m = p ? p->localToWorldWithoutPoses() * localBare_cache_ : localBare_cache_;
+    if (!SameBits(m, bare_cache_)) {
+        bare_cache_ = m;
+        ++bareStamp_;
+    }
     bareStale_ = false;
     return bare_cache_;
 }
@@ -297,16 +336,37 @@ Affine Object::parentToWorld() const {
     return p ? p->localToWorld() : Affine{};
 }
 
+void Object::MarkWorldStale() const {
+    if (worldStale_ && bareStale_) return;
+    worldStale_ = bareStale_ = true;
+    for (auto& c : children_) c->MarkWorldStale();
+}
+
+void Object::MarkSizeStale() const {
+    if (sizeStale_) return;
+    sizeStale_ = true;
+    for (auto& c : children_) {
+        c->localStale_ = true;  // a rectangle's place follows the parent's size and pivot
+        c->MarkSizeStale();
+    }
+}
+
+void Object::Moved() const {
+    localStale_ = true;
+    MarkWorldStale();
+}
+
 void Object::Changed() const {
-    if (worldStale_ && sizeStale_ && bareStale_) return;
-    worldStale_ = sizeStale_ = bareStale_ = true;
-    for (auto& c : children_) c->Changed();
+    localStale_ = true;
+    MarkSizeStale();
+    MarkWorldStale();
 }
 
 Affine Object::localToWorld() const {
     if (!worldStale_) return world_cache_;
-    Affine m = parentToWorld() * localMatrix();
-    if (std::memcmp(&m, &world_cache_, sizeof m) != 0) {
+    UpdateLocal();
+    Affine m = parentToWorld() * local_cache_;
+    if (!SameBits(m, world_cache_)) {
         world_cache_ = m;
         ++worldStamp_;
     }
@@ -315,8 +375,9 @@ Affine Object::localToWorld() const {
 }
 
 Vec2 Object::parentRectSize() const {
+    // Asked even without a rectangle, so that a fresh size has only fresh sizes above it.
     const Object* p = parent();
-    return (p && p->rect_) ? p->rectSize() : Vec2{0, 0};
+    return p ? p->rectSize() : Vec2{0, 0};
 }
 
 Vec2 Object::parentRectPivot() const {
@@ -336,13 +397,14 @@ Vec2 Object::RectLocalXY() const {
 
 Vec3 Object::localPosition() const {
     if (!rect_) return localPosition_;
-    Vec2 xy = RectLocalXY();
-    return {xy.x, xy.y, localPosition_.z};
+    UpdateLocal();
+    return {local_cache_.tx, local_cache_.ty, localPosition_.z};
 }
 
 void Object::SetLocalPosition(Vec3 p) {
     if (rect_) {
-        Vec2 cur = RectLocalXY();
+        const Vec3 cur3 = localPosition();
+        const Vec2 cur{cur3.x, cur3.y};
         if (cur.x == p.x && cur.y == p.y && localPosition_.z == p.z) return;
         localPosition_ = p;
         rect_->anchoredPosition = rect_->anchoredPosition + (Vec2{p.x, p.y} - cur);
@@ -351,7 +413,7 @@ void Object::SetLocalPosition(Vec3 p) {
         if (localPosition_ == p) return;
         localPosition_ = p;
     }
-    Changed();
+    Moved();
 }
 
 Vec3 Object::position() const { return parentToWorld().apply(localPosition()); }
@@ -367,7 +429,7 @@ float Object::rotation() const {
 void Object::SetRotation(float worldDeg) {
     const Object* p = parent();
     localRotation_ = worldDeg - (p ? p->rotation() : 0.0f);
-    Changed();
+    Moved();
 }
 
 Vec3 Object::lossyScale() const {
@@ -390,11 +452,14 @@ RectTransform& Object::rect() {
 }
 
 Vec2 Object::rectSize() const {
-    if (!rect_) return {0, 0};
     if (!sizeStale_) return size_cache_;
-    Vec2 ps = parentRectSize();
-    size_cache_ = {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
-                   (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+    if (!rect_) {
+        size_cache_ = {0, 0};
+    } else {
+        Vec2 ps = parentRectSize();
+        size_cache_ = {(rect_->anchorMax.x - rect_->anchorMin.x) * ps.x + rect_->sizeDelta.x,
+                       (rect_->anchorMax.y - rect_->anchorMin.y) * ps.y + rect_->sizeDelta.y};
+    }
     sizeStale_ = false;
     return size_cache_;
 }

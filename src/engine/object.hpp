@@ -93,13 +93,13 @@ public:
         // Animations write their poses every step: writing the same value keeps the caches.
         if (localRotation_ == deg) return;
         localRotation_ = deg;
-        Changed();
+        Moved();
     }
     Vec3 localScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         if (localScale_ == s) return;
         localScale_ = s;
-        Changed();
+        Moved();
     }
     // A pose laid over the transform for feedback motion (a pressed button's squash, a tool that
     // wiggles or is lifted): it scales and turns the object about its origin (a rectangle's
@@ -119,10 +119,14 @@ public:
     Affine localMatrix() const;
     // The same, leaving out the poses of this object and its parents.
     Affine localToWorldWithoutPoses() const;
-    // Changes whenever the world matrix does (a cheap "has it moved" test).
+    // Change whenever the world matrix does, with or without the poses (a cheap "has it moved" test).
     unsigned worldStamp() const {
         localToWorld();
         return worldStamp_;
+    }
+    unsigned worldStampWithoutPoses() const {
+        localToWorldWithoutPoses();
+        return bareStamp_;
     }
 
     // User-interface rectangle.
@@ -136,8 +140,14 @@ public:
     Rect localRect() const;         // in own local space, relative to the pivot
     Vec2 anchoredPosition() const { return rect_ ? rect_->anchoredPosition : Vec2{}; }
     void SetAnchoredPosition(Vec2 p) {
-        if (rect_ && rect_->anchoredPosition == p) return;
-        rect().anchoredPosition = p;
+        if (!rect_) {
+            rect().anchoredPosition = p;
+            return;
+        }
+        if (rect_->anchoredPosition == p) return;
+        // A move within the parent: sizes, and the places of children in this rectangle, stay.
+        rect_->anchoredPosition = p;
+        Moved();
     }
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;
@@ -189,9 +199,15 @@ private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);
     Affine LocalMatrix(bool withPose) const;
-    // This object's transform or rectangle changed: its cached world matrix and laid-out size,
+    // This object's rectangle (or its place in the tree) changed: its laid-out size and matrices,
     // and those of everything below it, are worked out again when next asked for.
     void Changed() const;
+    // Only its own position, rotation, scale or pose changed: sizes stay, and below it only the
+    // world matrices are worked out again, since children's local matrices do not depend on it.
+    void Moved() const;
+    void MarkWorldStale() const;
+    void MarkSizeStale() const;
+    void UpdateLocal() const;
     void ActivateComponents(bool on);
     Affine parentToWorld() const;
     Vec2 parentRectSize() const;
@@ -216,24 +232,38 @@ private:
     float poseRotation_ = 0;
     std::unique_ptr<RectTransform> rect_;
     bool hiddenRoot_ = false;
-    // Caches of the world matrix and the laid-out size. A stale object has only stale objects below
-    // it, so marking a subtree stops where it finds one already stale.
-    mutable bool worldStale_ = true, sizeStale_ = true, bareStale_ = true;
+    // Caches of the local and world matrices and the laid-out size. Working one out works out the
+    // parent's first, so a stale object has only stale objects below it and marking a subtree stops
+    // where it finds one already stale. A local matrix depends on the object's own transform and,
+    // for a rectangle, on the parent's size.
+    mutable bool worldStale_ = true, sizeStale_ = true, bareStale_ = true, localStale_ = true;
     mutable Affine world_cache_{};
     mutable Affine bare_cache_{};  // without the poses
+    mutable Affine local_cache_{}, localBare_cache_{};
     mutable Vec2 size_cache_{};
-    // Moves on whenever the world matrix comes out different, so a user can tell it moved.
-    mutable unsigned worldStamp_ = 0;
+    // Move on whenever the world matrix comes out different, so a user can tell it moved.
+    mutable unsigned worldStamp_ = 0, bareStamp_ = 0;
     mutable int orderIndex_ = -1;  // place in the world's hierarchy order
 };
 
 namespace detail {
 inline const std::type_info* DynamicType(const Component* c);  // engine/component.hpp
-// Offset of the T inside components of each most-derived class met so far; kNotA if none.
+// Offset of the T inside components of each most-derived class met so far; kNotA if none. The
+// classes met last sit in a small table in front of the map, indexed by the address of their type
+// information, so a lookup up a parent chain costs a few loads rather than a hash and a division.
 template <class T>
 struct CastMemo {
     static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
     static inline std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+    struct Recent {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    static constexpr size_t kRecent = 64;
+    static inline Recent recent[kRecent];
+    static Recent& RecentFor(const std::type_info* type) {
+        return recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kRecent];
+    }
 };
 }  // namespace detail
 
@@ -243,16 +273,20 @@ T* ComponentAs(Component* c) {
     const std::type_info* type = detail::DynamicType(c);
     if (!type) return dynamic_cast<T*>(c);
     if (type == &typeid(T)) return static_cast<T*>(c);
-    auto& memo = detail::CastMemo<T>::offsets;
-    auto it = memo.find(type);
-    if (it == memo.end()) {
-        T* t = dynamic_cast<T*>(c);
-        std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
-                               : detail::CastMemo<T>::kNotA;
-        it = memo.emplace(type, off).first;
+    auto& recent = detail::CastMemo<T>::RecentFor(type);
+    if (recent.type != type) {
+        auto& memo = detail::CastMemo<T>::offsets;
+        auto it = memo.find(type);
+        if (it == memo.end()) {
+            T* t = dynamic_cast<T*>(c);
+            std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
+                                   : detail::CastMemo<T>::kNotA;
+            it = memo.emplace(type, off).first;
+        }
+        recent = {type, it->second};
     }
-    if (it->second == detail::CastMemo<T>::kNotA) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+    if (recent.offset == detail::CastMemo<T>::kNotA) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + recent.offset);
 }
 
 }  // namespace eng

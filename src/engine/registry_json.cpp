@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace eng {
@@ -24,6 +26,220 @@ size_t JsonTooDeep(std::string_view text, size_t limit) {
         }
     }
     return std::string_view::npos;
+}
+
+namespace {
+
+class QuickJsonReader {
+public:
+    QuickJsonReader(std::string_view text, size_t depthLimit)
+        : p_(text.data()), end_(text.data() + text.size()), depthLimit_(depthLimit) {}
+
+    bool Document(Json& out) {
+        SkipSpace();
+        if (!Value(out, 0)) return false;
+        SkipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void SkipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool Literal(std::string_view word) {
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+    bool Value(Json& out, size_t depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+        case '{': return Object(out, depth + 1);
+        case '[': return Array(out, depth + 1);
+        case '"': {
+            std::string s;
+            if (!String(s)) return false;
+            out = std::move(s);
+            return true;
+        }
+        case 't': out = true; return Literal("true");
+        case 'f': out = false; return Literal("false");
+        case 'n': out = nullptr; return Literal("null");
+        default: return Number(out);
+        }
+    }
+    // Past an opening bracket: true if the closing one follows at once.
+    bool OpenEmpty(char close) {
+        ++p_;
+        SkipSpace();
+        if (p_ < end_ && *p_ == close) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    // Past an element: a comma (more follow) or the closing bracket (done); false for anything else.
+    bool AfterElement(char close, bool& done) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        done = *p_ == close;
+        if (!done && *p_ != ',') return false;
+        ++p_;
+        if (!done) SkipSpace();
+        return true;
+    }
+    bool Object(Json& out, size_t depth) {
+        if (depth > depthLimit_) return false;
+        out = Json::object();
+        if (OpenEmpty('}')) return true;
+        auto& obj = out.get_ref<Json::object_t&>();
+        std::string key;
+        for (bool done = false; !done;) {
+            if (p_ == end_ || *p_ != '"' || !String(key)) return false;
+            SkipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            SkipSpace();
+            // A repeated key keeps its last value, as the library's reader does.
+            if (!Value(obj[key], depth) || !AfterElement('}', done)) return false;
+        }
+        return true;
+    }
+    bool Array(Json& out, size_t depth) {
+        if (depth > depthLimit_) return false;
+        out = Json::array();
+        if (OpenEmpty(']')) return true;
+        auto& arr = out.get_ref<Json::array_t&>();
+        for (bool done = false; !done;) {
+            arr.emplace_back();
+            if (!Value(arr.back(), depth) || !AfterElement(']', done)) return false;
+        }
+        return true;
+    }
+    // Plain characters and the short escapes; UTF-8 as the library checks it (RFC 3629).
+    bool String(std::string& out) {
+        out.clear();
+        ++p_;
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+                   static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            out.append(run, size_t(p_ - run));
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (end_ - p_ < 2) return false;
+                char e = p_[1];
+                switch (e) {
+                case '"': case '\\': case '/': out += e; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: return false;  // \u and anything wrong: the library's
+                }
+                p_ += 2;
+                continue;
+            }
+            const size_t n = Utf8Length(p_, end_);
+            if (!n) return false;
+            out.append(p_, n);
+            p_ += n;
+        }
+    }
+    static size_t Utf8Length(const char* p, const char* end) {
+        auto at = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+        auto in = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+        const size_t room = size_t(end - p);
+        const unsigned char c = at(0);
+        if (in(c, 0xC2, 0xDF)) return room >= 2 && in(at(1), 0x80, 0xBF) ? 2 : 0;
+        if (in(c, 0xE0, 0xEF)) {
+            if (room < 3) return 0;
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+        }
+        if (in(c, 0xF0, 0xF4)) {
+            if (room < 4) return 0;
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+            return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+        }
+        return 0;
+    }
+    // The library's kinds: a whole number is unsigned, or signed when negative; one with a
+    // fraction or an exponent is a double read by strtod.
+    bool Number(Json& out) {
+        const char* start = p_;
+        const char* q = p_;
+        auto digits = [&] {
+            const char* d = q;
+            while (q < end_ && *q >= '0' && *q <= '9') ++q;
+            return q > d;
+        };
+        const bool negative = q < end_ && *q == '-';
+        if (negative) ++q;
+        if (q == end_) return false;
+        if (*q == '0') {
+            ++q;
+        } else if (*q >= '1' && *q <= '9') {
+            digits();
+        } else {
+            return false;
+        }
+        bool whole = true;
+        if (q < end_ && *q == '.') {
+            ++q;
+            if (!digits()) return false;
+            whole = false;
+        }
+        if (q < end_ && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q < end_ && (*q == '+' || *q == '-')) ++q;
+            if (!digits()) return false;
+            whole = false;
+        }
+        // Up to 19 digits fit both integer types; longer ones go to the library.
+        const size_t length = size_t(q - start) - (negative ? 1 : 0);
+        if (whole) {
+            if (length > 19) return false;
+            unsigned long long v = 0;
+            for (const char* d = start + (negative ? 1 : 0); d < q; ++d) v = v * 10 + unsigned(*d - '0');
+            constexpr unsigned long long kMostNegative = 1ull << 63;
+            if (negative && v > kMostNegative) return false;
+            if (negative)
+                out = v == kMostNegative ? std::numeric_limits<long long>::min() : -static_cast<long long>(v);
+            else
+                out = v;
+            p_ = q;
+            return true;
+        }
+        if (size_t(q - start) >= 64) return false;
+        char buf[64];
+        std::memcpy(buf, start, size_t(q - start));
+        buf[q - start] = '\0';
+        char* stop = nullptr;
+        const double d = std::strtod(buf, &stop);
+        if (stop != buf + (q - start) || !std::isfinite(d)) return false;
+        out = d;
+        p_ = q;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    size_t depthLimit_;
+};
+
+}  // namespace
+
+bool ParseJsonQuick(std::string_view text, size_t depthLimit, Json& out) {
+    return QuickJsonReader(text, depthLimit).Document(out);
 }
 
 bool JsonToFloat(const Json& j, float& out) {

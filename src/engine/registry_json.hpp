@@ -16,6 +16,12 @@ using Json = nlohmann::json;
 constexpr size_t kMaxJsonDepth = 256;
 // The offset of the first bracket in text that opens a level deeper than limit, or npos.
 size_t JsonTooDeep(std::string_view text, size_t limit);
+// Reads well-formed JSON nested at most depthLimit deep into out, to the very value the library's
+// parser gives (number kinds and the last of repeated keys included), in a fraction of its time:
+// scenes and templates are read while a visit plays. False, with out unspecified, for malformed
+// text and for what it leaves to the library (\u escapes, whole numbers of 20 digits or more): the
+// caller then asks the library, for the value or for its message.
+bool ParseJsonQuick(std::string_view text, size_t depthLimit, Json& out);
 // Numbers from data files: false when j is not a number or its value does not fit (a float beyond
 // the float range, an int that is not whole or beyond the int range).
 bool JsonToFloat(const Json& j, float& out);

@@ -507,6 +507,10 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
+    if (auto quick = std::make_shared<Json>(); ParseJsonQuick(text, kMaxJsonDepth, *quick)) {
+        cache_[full] = quick;
+        return quick.get();
+    }
     // Printing and copying JSON values recurse, so very deep nesting would overflow the stack.
     if (size_t at = JsonTooDeep(text, kMaxJsonDepth); at != std::string::npos) {
         size_t line = 1 + size_t(std::count(text.begin(), text.begin() + long(at), '\n'));

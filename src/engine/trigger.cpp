@@ -23,7 +23,8 @@ void TriggerArea::OnEnable() {
 }
 
 bool TriggerArea::RefreshShape() {
-    unsigned stamp = object().worldStamp();
+    // The shape leaves the poses out, so a tool that only wiggles keeps its contacts as they were.
+    unsigned stamp = object().worldStampWithoutPoses();
     if (shapeValid_ && stamp == stamp_ && keptKind_ == shape && keptSize_ == size && keptOffset_ == offset &&
         keptRadius_ == radius)
         return false;

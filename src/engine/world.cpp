@@ -157,7 +157,7 @@ void World::RebuildOrder() const {
         order_.push_back(const_cast<Object*>(o));
         for (auto& c : o->components_) {
             comps_.push_back(c.get());
-            if (auto* cam = dynamic_cast<Camera*>(c.get())) cameras_.push_back(cam);
+            if (auto* cam = ComponentAs<Camera>(c.get())) cameras_.push_back(cam);
         }
         for (auto& c : o->children_) self(self, c.get());
     };
@@ -244,14 +244,33 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
             ++activityVersion_;
         }
         const int k = std::countr_zero(skipBit);
-        if (activeHookVersion_[k] != activityVersion_) {
-            activeHookComps_[k].clear();
-            for (Component* c : hookComps_[k])
-                if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
-                    activeHookComps_[k].push_back(c);
-            activeHookVersion_[k] = activityVersion_;
+        if (!walkingHook_[k]) {
+            if (activeHookVersion_[k] != activityVersion_) {
+                activeHookComps_[k].clear();
+                for (Component* c : hookComps_[k])
+                    if (!((c->noHooks_ | c->idleHooks_) & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+                        activeHookComps_[k].push_back(c);
+                activeHookVersion_[k] = activityVersion_;
+            }
+            // Just made or still up to date, the list is what a copy taken now would hold, except
+            // components that have since shown they leave the hook alone (skipped as they come).
+            // Only a walk of the same hook remakes it, and one nested in this walk copies instead.
+            walkingHook_[k] = true;
+            ++walkDepth_;
+            const std::vector<Component*>& list = activeHookComps_[k];
+            for (size_t i = 0, n = list.size(); i < n; ++i) {
+                Component* c = list[i];
+                if (((c->noHooks_ | c->idleHooks_) & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_ ||
+                    !c->life_->alive)
+                    continue;
+                Guarded(c, hook, [&] { fn(*c); });
+                if ((c->noHooks_ & skipBit) && c->dynamicType_) typeNoHooks_[c->dynamicType_] |= skipBit;
+            }
+            --walkDepth_;
+            walkingHook_[k] = false;
+            return;
         }
-        source = &activeHookComps_[k];
+        source = activeHookVersion_[k] == activityVersion_ ? &activeHookComps_[k] : &hookComps_[k];
     }
     // A hook may start another walk (a quit from inside a frame): each depth has its own buffer,
     // kept from frame to frame.
@@ -259,7 +278,8 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
     std::vector<Component*>& snapshot = snapshots_[walkDepth_];
     snapshot.clear();
     for (Component* c : *source)
-        if (!(c->noHooks_ & skipBit) && c->enabled_ && c->object_->activeInHierarchy_) snapshot.push_back(c);
+        if (!((c->noHooks_ | c->idleHooks_) & skipBit) && c->enabled_ && c->object_->activeInHierarchy_)
+            snapshot.push_back(c);
     ++walkDepth_;
     // By index: a nested walk may grow snapshots_ and move the buffers.
     for (size_t i = 0, n = snapshots_[walkDepth_ - 1].size(); i < n; ++i) {
@@ -401,7 +421,7 @@ void World::ComponentGoing(Component& c) {
     std::erase_if(sequences_, [&c](const Running& r) { return r.state->owner == &c && !r.state->running; });
     CancelCalls(c, {});
     startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), &c), startQueue_.end());
-    if (auto* area = dynamic_cast<TriggerArea*>(&c)) UnregisterArea(area);
+    if (auto* area = ComponentAs<TriggerArea>(&c)) UnregisterArea(area);
 }
 
 // ---------------------------------------------------------------- trigger contacts
@@ -432,6 +452,7 @@ void World::UnregisterArea(TriggerArea* a) {
         if (c->a == a || c->b == a) {
             ended.push_back(*c);
             c = contacts_.erase(c);
+            ++contactRemovals_;
         } else {
             ++c;
         }
@@ -446,7 +467,9 @@ void World::UnregisterArea(TriggerArea* a) {
 void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
     Object& o = self->object();
     if (!o.activeInHierarchy_) return;
-    const std::shared_ptr<Life> otherLife = other.life();
+    // Objects are freed only between frames and on scene switches, never while contacts are
+    // delivered, so the other's life can be read in place.
+    const std::shared_ptr<Life>& otherLife = other.life();
     const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
     // By index: a hook may add components; none are freed before the frame ends.
     for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -465,6 +488,7 @@ struct World::ContactScratch {
     std::vector<char> moved;       // by place in areas_: the area's shape changed since last step
     std::vector<uint32_t> byLeft;  // places in areas_, by the left edge of their bounds
     std::vector<Contact> now, old;
+    std::vector<char> oldGoes, nowIsNew;  // by place in old and now: found in the other list or not
 };
 
 void World::FindContacts() {
@@ -520,33 +544,52 @@ void World::FindContacts() {
             TriggerArea* a = areas[order[oi]];
             TriggerArea* b = areas[order[oj]];
             if (a->id_ > b->id_) std::swap(a, b);
-            now.push_back({a, b});
+            now.push_back({a, b, a->id_, b->id_});
         }
     }
-    // Pairs are kept sorted by area ids, so membership is a binary search.
-    auto less = [](const Contact& x, const Contact& y) {
-        return x.a->id_ != y.a->id_ ? x.a->id_ < y.a->id_ : x.b->id_ < y.b->id_;
-    };
+    // Pairs are kept sorted by area ids, so the old and new lists are compared in one walk.
+    auto less = [](const Contact& x, const Contact& y) { return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB; };
     std::sort(now.begin(), now.end(), less);
     std::vector<Contact>& old = scratch_->old;
     old.swap(contacts_);
     contacts_ = now;
-    auto in = [&](const std::vector<Contact>& v, const Contact& c) { return std::binary_search(v.begin(), v.end(), c, less); };
+    std::vector<char>& oldGoes = scratch_->oldGoes;
+    std::vector<char>& nowIsNew = scratch_->nowIsNew;
+    oldGoes.assign(old.size(), 1);
+    nowIsNew.assign(now.size(), 1);
+    for (size_t i = 0, j = 0; i < old.size() && j < now.size();) {
+        if (less(old[i], now[j])) {
+            ++i;
+        } else if (less(now[j], old[i])) {
+            ++j;
+        } else {
+            oldGoes[i++] = 0;
+            nowIsNew[j++] = 0;
+        }
+    }
+    // A hook may switch an area off, which takes its pairs out of contacts_ at once; until one
+    // does, every pair found is still there.
+    const unsigned long long removals = contactRemovals_;
+    auto stillIn = [&](const Contact& c) {
+        return contactRemovals_ == removals || std::binary_search(contacts_.begin(), contacts_.end(), c, less);
+    };
     auto registered = [&](TriggerArea* a) { return AreaRegistered(a); };
     // Ends first, then new contacts, then the ones that continue. An area unregistered meanwhile has
     // already reported its ends and left contacts_.
-    for (auto& c : old) {
-        if (in(now, c)) continue;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (!oldGoes[i]) continue;
+        const Contact& c = old[i];
         if (!registered(c.a) || !registered(c.b)) continue;
         DeliverContact(c.a, c.b->object(), 2);
         DeliverContact(c.b, c.a->object(), 2);
     }
     for (int pass = 0; pass < 2; ++pass) {
-        for (auto& c : now) {
-            if ((pass == 0) == in(old, c)) continue;
-            if (!in(contacts_, c)) continue;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if ((pass == 0) != bool(nowIsNew[i])) continue;
+            const Contact& c = now[i];
+            if (!stillIn(c)) continue;
             DeliverContact(c.a, c.b->object(), pass == 0 ? 0 : 1);
-            if (!in(contacts_, c)) continue;
+            if (!stillIn(c)) continue;
             DeliverContact(c.b, c.a->object(), pass == 0 ? 0 : 1);
         }
     }

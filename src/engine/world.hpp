@@ -289,6 +289,7 @@ private:
     struct Contact {
         TriggerArea* a;
         TriggerArea* b;
+        unsigned long long idA, idB;  // the areas' ids, a's the smaller: the order pairs are kept in
     };
 
     void ReadDeviceEvents();
@@ -345,6 +346,7 @@ private:
     std::vector<Component*> hookComps_[4];
     std::vector<Component*> activeHookComps_[4];
     unsigned long long activeHookVersion_[4] = {0, 0, 0, 0};
+    bool walkingHook_[4] = {false, false, false, false};  // a walk of that list is under way
     mutable bool hookCompsDirty_ = true;
     mutable unsigned long long activityVersion_ = 1;
     // Per class of component, the frame hooks it is known to leave alone (skip bits).
@@ -364,6 +366,7 @@ private:
     std::vector<TriggerArea*> areas_;  // sorted by id
     unsigned long long nextAreaId_ = 1;
     std::vector<Contact> contacts_;
+    unsigned long long contactRemovals_ = 0;  // moves on when an area leaves and takes its contacts
     struct ContactScratch;  // buffers of the contact search, kept from step to step
     std::unique_ptr<ContactScratch> scratch_;
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -55,6 +56,35 @@ constexpr size_t kSpriteScreens = 3;
 // Pixels rasterised together before their textures are made, in screens of the output: a scene's
 // first frame holds no more pictures twice (as pixels and as a texture) than this.
 constexpr size_t kRasterBatchScreens = 1;
+
+// SDL's software triangle filler multiplies a texel coordinate by twice the triangle's area in
+// half pixels squared (eight times its area in pixels) in a 32-bit int; past that a textured
+// triangle is drawn as garbage or crashes (a patient's body, rotated, filling a 1080-wide screen).
+// Triangles above that product, with room to spare, go in quarters until each fits.
+void PushTriangleWithin(std::vector<SDL_Vertex>& out, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c,
+                        float maxArea, int depth) {
+    const float area = std::fabs((b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                                 (c.position.x - a.position.x) * (b.position.y - a.position.y)) / 2;
+    if (area <= maxArea || depth >= 8) {
+        out.push_back(a);
+        out.push_back(b);
+        out.push_back(c);
+        return;
+    }
+    auto mid = [](const SDL_Vertex& p, const SDL_Vertex& q) {
+        SDL_Vertex m;
+        m.position = {(p.position.x + q.position.x) / 2, (p.position.y + q.position.y) / 2};
+        m.tex_coord = {(p.tex_coord.x + q.tex_coord.x) / 2, (p.tex_coord.y + q.tex_coord.y) / 2};
+        m.color = {Uint8((p.color.r + q.color.r) / 2), Uint8((p.color.g + q.color.g) / 2),
+                   Uint8((p.color.b + q.color.b) / 2), Uint8((p.color.a + q.color.a) / 2)};
+        return m;
+    };
+    const SDL_Vertex ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+    PushTriangleWithin(out, a, ab, ca, maxArea, depth + 1);
+    PushTriangleWithin(out, ab, b, bc, maxArea, depth + 1);
+    PushTriangleWithin(out, ca, bc, c, maxArea, depth + 1);
+    PushTriangleWithin(out, ab, bc, ca, maxArea, depth + 1);
+}
 
 bool SafeAssetName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
@@ -1069,7 +1099,7 @@ void SdlRenderer::PushClippedToTexture(const SDL_Vertex (&tri)[3]) {
         return p.tex_coord.x >= 0 && p.tex_coord.x <= 1 && p.tex_coord.y >= 0 && p.tex_coord.y <= 1;
     };
     if (inside(tri[0]) && inside(tri[1]) && inside(tri[2])) {
-        batch_.insert(batch_.end(), tri, tri + 3);
+        PushTriangleWithin(batch_, tri[0], tri[1], tri[2], batchMaxArea_, 0);
         return;
     }
     auto lerp = [](const SDL_Vertex& a, const SDL_Vertex& b, float t) {
@@ -1107,7 +1137,7 @@ void SdlRenderer::PushClippedToTexture(const SDL_Vertex (&tri)[3]) {
             p.tex_coord.x = std::clamp(p.tex_coord.x, 0.0f, 1.0f);
             p.tex_coord.y = std::clamp(p.tex_coord.y, 0.0f, 1.0f);
         }
-        batch_.insert(batch_.end(), t, t + 3);
+        PushTriangleWithin(batch_, t[0], t[1], t[2], batchMaxArea_, 0);
     }
 }
 
@@ -1245,6 +1275,13 @@ void SdlRenderer::Rasterise(const DrawList& list) {
         if (tex != batchTexture_) {
             FlushTriangles();
             batchTexture_ = tex;
+            batchMaxArea_ = std::numeric_limits<float>::infinity();
+            int tw = 0, th = 0;
+            if (tex && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0 && std::max(tw, th) > 0) {
+                float sx = 1, sy = 1;
+                SDL_RenderGetScale(sdl_, &sx, &sy);
+                batchMaxArea_ = float(1 << 30) / (8.0f * float(std::max(tw, th)) * std::max(sx * sy, 1e-6f));
+            }
         }
         for (size_t i = 0; i + 2 < v.size(); i += 3) {
             bool finite = true;

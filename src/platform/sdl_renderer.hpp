@@ -210,6 +210,7 @@ private:
 
     // Batching of consecutive triangle commands with the same texture and clip.
     std::vector<SDL_Vertex> batch_;
+    float batchMaxArea_ = 0;  // largest triangle (in draw-list pixels) the batch's texture allows
     SDL_Texture* batchTexture_ = nullptr;
 
     bool clipOn_ = false;

@@ -38,6 +38,11 @@ public:
     float& holdingTime(int k);
     bool& done(int k);
     bool IsDone(int k) const { return const_cast<HoldingItemOverItem*>(this)->done(k); }
+    // Whether `spot` is one of this tool's spots and already healed.
+    bool Healed(const eng::Object& spot) const {
+        const int k = SpotIndex(spot);
+        return k >= 0 && IsDone(k);
+    }
 
     std::vector<std::string> Check() const;
 

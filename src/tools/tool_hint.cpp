@@ -7,6 +7,7 @@
 #include "engine/registry.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "tools/holding_item.hpp"
 #include "tools/item_drag.hpp"
 #include "tools/tool_util.hpp"
 
@@ -29,6 +30,13 @@ eng::Vec3 InParent(const eng::Object& o, eng::Vec2 v) {
     const eng::Object* p = o.parent();
     eng::Vec2 w = p ? p->localToWorld().applyVector(v) : v;
     return {w.x, w.y, 0};
+}
+
+// Whether a held-over tool has already healed this spot: it stays on the patient, but glowing it
+// would ask the child to treat it again.
+bool Healed(const eng::Object& tool, const eng::Object& spot) {
+    const auto* hold = tool.Get<HoldingItemOverItem>();
+    return hold && hold->Healed(spot);
 }
 
 }  // namespace
@@ -163,7 +171,7 @@ void ToolHint::OnAnimate(float dt) {
         eng::Object* glow = g.glow.get();
         if (!glow) continue;
         eng::Object* t = g.target.get();
-        const bool on = waiting && !held && t && t->activeInHierarchy() && !PutAway(*t);
+        const bool on = waiting && !held && t && t->activeInHierarchy() && !PutAway(*t) && !Healed(object(), *t);
         if (glow->activeSelf() != on) glow->SetActive(on);
         if (!on) continue;
         glow->SetPosition(t->position());

@@ -12,6 +12,8 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "sound/sound_manager.hpp"
+#include "tools/item_drag.hpp"
+#include "ward/level_manager.hpp"
 #include "ward/patient.hpp"
 
 namespace ward {
@@ -78,6 +80,8 @@ void PatientCheer::Hurt() { Say(hurtCue); }
 void PatientCheer::Laugh() {
     Say(laughCue);
     PlayEmitter(hearts);
+    // The confetti's pop, just after the clap so the two do not blur into one.
+    StartSequence("Confetti", SayLater(confettiCue, 0.08f));
 }
 
 void PatientCheer::ItemDone(const std::string& item, bool last, bool chime) {
@@ -105,6 +109,7 @@ void PatientCheer::ItemDone(const std::string& item, bool last, bool chime) {
 }
 
 void PatientCheer::Cheer() {
+    cheered_ = true;
     EachBelow<CureFade>(object(), [](CureFade& f) { f.FadeAway(); });
     Patient* p = object().Get<Patient>();
     if (eng::Animator* mouth = p && p->mouth ? p->mouth->Get<eng::Animator>() : nullptr)
@@ -114,8 +119,43 @@ void PatientCheer::Cheer() {
     StartSequence("SayLater", SayLater(laughCue, 0.15f));
 }
 
+void PatientCheer::Boop() {
+    boop_ = 0;
+    if (sinceVoice_ < 1.0f) return;
+    sinceVoice_ = 0;
+    Say(cheered_ ? laughCue : hurtCue);
+}
+
+bool PatientCheer::InTreatmentRoom() {
+    const LevelManager* lm = Level(world()).levelManager.get();
+    return lm && lm->doctorMenuPatientHolder && object().IsChildOf(*lm->doctorMenuPatientHolder);
+}
+
+bool PatientCheer::OnBody(eng::Vec2 screen) {
+    const eng::Object* body = object().FindDescendant("Body");
+    if (!body) return false;
+    eng::Vec3 c[4];
+    body->WorldCorners(c);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const eng::Vec3& w : c) {
+        const eng::Vec2 s = world().WorldToScreen(w);
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    return screen.x >= x0 && screen.x <= x1 && screen.y >= y0 && screen.y <= y1;
+}
+
 void PatientCheer::OnFrame() {
-    if (bubbled_ || object().name() != "Patient") return;
+    if (object().name() != "Patient") return;
+    eng::Input& in = world().input();
+    if (in.pressedThisFrame() && InTreatmentRoom() && OnBody(in.position())) {
+        // Only a press nothing else answers: not a tool, a button, or a pop-up over the patient.
+        const eng::Object* hit = world().HitTest(in.position());
+        bool taken = hit && hit != &object() && !hit->IsChildOf(object());
+        for (const eng::Object* o = hit; o && !taken; o = o->parent())
+            taken = o->Get<eng::Button>() || o->Get<tools::ItemDragScritp>();
+        if (!taken) Boop();
+    }
+    if (bubbled_) return;
     const Patient* p = object().Get<Patient>();
     eng::Object* bubble = p && p->injuryImage ? p->injuryImage->parent() : nullptr;
     if (!bubble || !bubble->activeInHierarchy()) return;
@@ -125,6 +165,16 @@ void PatientCheer::OnFrame() {
 }
 
 void PatientCheer::OnAnimate(float dt) {
+    sinceVoice_ += dt;
+    if (boop_ >= 0) {
+        // A squash and a stretch back, like a soft toy pressed.
+        constexpr float kBoop = 0.35f;
+        boop_ += dt;
+        const float t = std::min(boop_ / kBoop, 1.0f);
+        const float k = t >= 1 ? 0.0f : std::exp(-5 * t) * std::sin(3.14159265f * 3 * t);
+        object().SetPose({1 + 0.06f * k, 1 - 0.07f * k}, object().poseRotation());
+        if (t >= 1) boop_ = -1;
+    }
     if (pop_ < 0) return;
     const Patient* p = object().Get<Patient>();
     eng::Object* bubble = p && p->injuryImage ? p->injuryImage->parent() : nullptr;
@@ -145,6 +195,8 @@ std::vector<std::string> PatientCheer::Check() const {
         if (cue->empty()) out.push_back(std::string("field \"") + field + "\": no voice");
         else if (sm && !sm->op(*cue)) out.push_back(std::string("field \"") + field + "\": the sound player has no cue \"" + *cue + "\"");
     }
+    if (!confettiCue.empty() && sm && !sm->op(confettiCue))
+        out.push_back("field \"confettiCue\": the sound player has no cue \"" + confettiCue + "\"");
     for (auto [field, ref] : {std::pair{"hearts", &hearts}, {"sparkles", &sparkles}})
         if (!*ref || !(*ref)->Get<eng::ParticleEmitter>())
             out.push_back(std::string("field \"") + field + "\": needs an object with a ParticleEmitter");
@@ -283,6 +335,7 @@ void RegisterCheerTypes() {
         .Field("hurtCue", &PatientCheer::hurtCue)
         .Field("relievedCue", &PatientCheer::relievedCue)
         .Field("laughCue", &PatientCheer::laughCue)
+        .Field("confettiCue", &PatientCheer::confettiCue)
         .Field("hearts", &PatientCheer::hearts)
         .Field("sparkles", &PatientCheer::sparkles)
         .Field("cheerState", &PatientCheer::cheerState)

@@ -36,6 +36,7 @@ private:
 class PatientCheer : public eng::Component {
 public:
     std::string hurtCue, relievedCue, laughCue;
+    std::string confettiCue = "PlayConfettiSound";  // the high five's burst
     eng::Ref<eng::Object> hearts;
     eng::Ref<eng::Object> sparkles;  // moved onto the mark that was just cured
     std::string cheerState = "CharacterCheer";  // the hop, on the patient's own animator
@@ -44,6 +45,7 @@ public:
     std::string beamingState = "Beaming";
 
     void Hurt();
+    // The high five's slap: a laugh, hearts and the confetti's pop.
     void Laugh();
     // An item was put away: its marks fade with a sparkle, a chime for a tool (a game brings its
     // own), and the patient sighs with relief unless it is about to cheer.
@@ -51,15 +53,25 @@ public:
     // Every item is used: whatever mark is left fades, and the patient beams, hops and laughs.
     void Cheer();
 
+    // A touch on the patient in the treatment room that no tool or button takes: it squashes and
+    // says how it feels (hurt until every item is used, then laughing).
+    void Boop();
+
     std::vector<std::string> Check() const;
-    // The thought bubble pops up, with its sound, once the patient stands at the reception.
+    // The thought bubble pops up, with its sound, once the patient stands at the reception; a press
+    // on the patient in the treatment room boops it.
     void OnFrame() override;
     void OnAnimate(float dt) override;
 
 private:
     void Say(const std::string& cue);
+    bool InTreatmentRoom();
+    bool OnBody(eng::Vec2 screen);
     bool bubbled_ = false;
-    float pop_ = -1;  // seconds into the bubble's pop; below 0: none
+    bool cheered_ = false;
+    float pop_ = -1;   // seconds into the bubble's pop; below 0: none
+    float boop_ = -1;  // seconds into a boop's squash; below 0: none
+    float sinceVoice_ = 10;  // a voice at most once a second, however fast the taps come
     eng::Sequence SayLater(std::string cue, float seconds);
 };
 

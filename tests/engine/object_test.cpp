@@ -198,6 +198,11 @@ TEST_F(EngineObjects, CachedPlacementsFollowEveryChangeAboveThem) {
          [](Object&, Object& p, Object&) { p.child(0)->rect().anchorMin = {0, 1}; }, {0, 0, 0}, {120, 20}},
         {"parent moves under another object",
          [](Object&, Object& p, Object& other) { p.SetParent(&other, false); }, {-50, 0, 0}, {20, 20}},
+        {"parent moves by its local position", [](Object&, Object& p, Object&) { p.SetLocalPosition({10, 5, 0}); },
+         {60, 5, 0}, {20, 20}},
+        {"parent moves by its anchored position", [](Object&, Object& p, Object&) { p.SetAnchoredPosition({10, 5}); },
+         {60, 5, 0}, {20, 20}},
+        {"grandparent is posed", [](Object& gp, Object&, Object&) { gp.SetPose({2, 2}, 0); }, {100, 0, 0}, {20, 20}},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -219,6 +224,20 @@ TEST_F(EngineObjects, CachedPlacementsFollowEveryChangeAboveThem) {
         ExpectNear(c.position(), r.want, "after");
         EXPECT_EQ(c.rectSize(), r.wantSize);
     }
+}
+
+TEST_F(EngineObjects, ARectangleGivenToAParentLaterLaysOutTheChildLaidOutBefore) {
+    TestWorld w;
+    Object& p = w.Make("P");
+    Object& c = w.Make("C", &p);
+    c.rect().anchorMin = c.rect().anchorMax = {1, 1};
+    c.rect().sizeDelta = {20, 20};
+    ExpectNear(c.position(), {0, 0, 0}, "under a parent without a rectangle");
+    EXPECT_EQ(c.rectSize(), (Vec2{20, 20}));
+    p.rect().sizeDelta = {100, 60};
+    ExpectNear(c.position(), {50, 30, 0}, "in the parent's new rectangle");
+    c.rect().anchorMin = {0, 1};
+    EXPECT_EQ(c.rectSize(), (Vec2{120, 20}));
 }
 
 // Get<T> remembers, per pair of classes, where a T sits in a component; the answers must stay

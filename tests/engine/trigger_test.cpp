@@ -156,6 +156,23 @@ TEST(EngineContacts, ContactsEndAtOnceWhenAnAreaOrItsObjectGoes) {
     }
 }
 
+// A begin hook that switches another area off ends that area's new contacts at once; the rest of
+// the step's contacts are delivered as found.
+TEST(EngineContacts, AnAreaSwitchedOffByABeginHookGetsNoBeginOfItsOwn) {
+    Pair p;
+    Object& C = p.t.Make("C", nullptr, {0.25f, 0, 0});
+    p.t.Rec(C);
+    p.t.Box(C);
+    p.ra.on["OnContactBegin"] = [&p] { p.areaB.SetEnabled(false); };
+    p.Touch();
+    p.t.Step(1, 0.02f);
+    EXPECT_EQ(p.Take({"OnContact"}),
+              (Lines{"A.OnContactBegin(B)", "A.OnContactEnd(B)", "B.OnContactEnd(A)", "B.OnContactEnd(C)",
+                     "C.OnContactEnd(B)", "A.OnContactBegin(C)", "C.OnContactBegin(A)"}));
+    p.ra.on.clear();
+    p.t.Step(1, 0.02f);
+    EXPECT_EQ(p.Take({"OnContact"}), (Lines{"A.OnContactStay(C)", "C.OnContactStay(A)"}));
+}
 
 // Areas that kept still keep their contacts without being tested again, so every way an area can
 // come to overlap, other than its own object moving, must still be seen.

@@ -173,6 +173,18 @@ TEST_F(AudioTest, AudioSourceVolumeMuteLoopAndLifecycle) {
 
     ASSERT_TRUE(src.CallOperation("Stop"));
     EXPECT_FALSE(src.IsPlaying());
+    // Silent for some frames (while another source comes and goes), it catches up with direct
+    // writes again once it plays.
+    auto& other = world.Create("Other");
+    other.Add<eng::AudioSource>();
+    world.Frame(1 / 60.0f);
+    other.SetActive(false);
+    for (int i = 0; i < 3; ++i) world.Frame(1 / 60.0f);
+    src.Play();
+    src.volume = 0.5f;
+    world.Frame(1 / 60.0f);
+    EXPECT_EQ(out.VoiceVolume(src.voice()), 0.5f);
+    src.Stop();
     ASSERT_TRUE(src.CallOperation("Play"));
     EXPECT_TRUE(src.IsPlaying());
     obj.SetActive(false);

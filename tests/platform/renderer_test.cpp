@@ -121,6 +121,33 @@ TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
     EXPECT_FALSE(IsRgb(mid, 51, 51, 51, 4)) << "the turned quad was not drawn";
 }
 
+TEST(RendererLargeTest, ALargeTurnedSpriteIsDrawnWhole) {
+    // Turned, a sprite goes through SDL's triangle filler, whose 32-bit sums overflow for a large
+    // texture on a large triangle (a patient filling a 1080-wide screen): garbage or a crash.
+    plat::Log log;
+    log.SetQuiet(true);
+    auto r = plat::SdlRenderer::CreateSoftware(1100, 1100, log, kFixturePaths);
+    ASSERT_NE(r, nullptr);
+    DrawList list;
+    list.width = list.height = 1100;
+    list.clearColor = {0.2f, 0.2f, 0.2f, 1};
+    const float c = 550, h = 540;
+    const Vec2 turned[4] = {{c - h, c}, {c, c - h}, {c + h, c}, {c, c + h}};
+    eng::AddQuad(list, "quadrants", 1400, 1400, turned, {});
+    r->Draw(list);
+    // Each quarter of the picture lies towards one corner of the diamond.
+    const struct {
+        float x, y;
+        int red, green, blue;
+    } quarters[] = {{c, c - h / 2, 255, 0, 0}, {c + h / 2, c, 0, 255, 0}, {c - h / 2, c, 0, 0, 255}, {c, c + h / 2, 255, 255, 0}};
+    for (const auto& q : quarters)
+        for (float d : {-60.0f, 0.0f, 60.0f}) {
+            SDL_Color px{};
+            ASSERT_TRUE(r->ReadPixel(int(q.x + d), int(q.y), px));
+            EXPECT_TRUE(IsRgb(px, q.red, q.green, q.blue, 8)) << "at " << q.x + d << "," << q.y;
+        }
+}
+
 TEST_F(RendererTest, ClipKeepsDrawingInsideItsRect) {
     Quad(list, "", 0, 0, 120, 120, {0, 0, 1, 1}, eng::Rect{0, 0, 60, 120});
     Quad(list, "", 0, 0, 120, 120, {0, 1, 0, 1}, eng::Rect{0, 0, 0, 0});  // empty: nothing

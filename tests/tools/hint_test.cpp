@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../ward/ward_rig.hpp"
+#include "tools/holding_item.hpp"
 #include "tools/item_drag.hpp"
 #include "tools/tool_hint.hpp"
 
@@ -73,4 +74,31 @@ TEST(ToolHints, TheWaitingToolGlowsAtItsTargetWigglesWhenIdleAndLiftsWhenHeld) {
     tool->SetActive(false);
     rig.Frames(2);
     for (auto* g : glows) EXPECT_FALSE(g->activeSelf());
+}
+
+TEST(ToolHints, AHealedSpotStopsGlowingWhileTheOthersStillGlow) {
+    WardRig rig;
+    rig.StartVisit();
+    auto& p = rig.patient();
+    eng::Object* tool = p.cottonStickItem.get();
+    p.cottonStickHolder->SetActive(true);
+    for (auto& item : rig.lm().missionItems) item->SetActive(false);
+    rig.UseItems({tool});
+    rig.lm().StartAppropriateItemGame(tool);
+    rig.Seconds(0.8f);
+    auto* hold = tool->Get<tools::HoldingItemOverItem>();
+    ASSERT_TRUE(hold && hold->wounds.size() >= 2);
+
+    auto litAt = [&](const eng::Object* spot) {
+        for (auto* g : Named(p.object(), "HintGlow"))
+            if (g->activeSelf() && std::fabs(g->position().x - spot->position().x) < 1e-3f &&
+                std::fabs(g->position().y - spot->position().y) < 1e-3f)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(litAt(hold->wounds[0].get()));
+    hold->done(0) = true;
+    rig.Frames(2);
+    EXPECT_FALSE(litAt(hold->wounds[0].get())) << "the cleaned wound asks for nothing more";
+    EXPECT_TRUE(litAt(hold->wounds[1].get()));
 }

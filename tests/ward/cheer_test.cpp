@@ -1,8 +1,10 @@
 // How the ward answers: each item fades the marks it cures and no others, the last leaves a
 // beaming patient with every mark gone, and the star of the high five lands in the counter before
-// the visit stores it; the new-hospital banner shows the hospital it announces.
+// the visit stores it; the new-hospital banner shows the hospital it announces; a touch on the
+// patient is answered.
 #include <gtest/gtest.h>
 
+#include "tools/item_drag.hpp"
 #include "ward/cheer.hpp"
 #include "ward_rig.hpp"
 
@@ -82,4 +84,47 @@ TEST(WardCheer, TheStarLandsInTheCounterAndTheBannerShowsTheNewHospital) {
     EXPECT_EQ(picture->sprite, "map/hospital2");
     EXPECT_EQ(core::Game(rig.world()).numberOfStars, 5);
     EXPECT_EQ(counter->text, "5");
+}
+
+// A press on the patient in the treatment room that no tool takes squashes it and gets a voice;
+// a press on a tool leaves it alone.
+TEST(WardCheer, ATouchOnThePatientNoToolTakesSquashesItAndItSpeaks) {
+    WardRig rig;
+    auto& p = rig.patient();
+    auto* cheer = p.object().Get<ward::PatientCheer>();
+    auto* dev = rig.world().device();
+    auto screenOf = [&](eng::Object& o) {
+        eng::Vec3 c[4];
+        o.WorldCorners(c);
+        return rig.world().WorldToScreen({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0});
+    };
+    auto press = [&](eng::Vec2 at) {
+        dev->Inject({plat::DeviceEvent::Kind::PointerDown, at.x, at.y});
+        rig.Frames(1);
+        dev->Inject({plat::DeviceEvent::Kind::PointerUp, at.x, at.y});
+    };
+    rig.StartVisit();
+    const eng::Vec2 belly = screenOf(*p.object().FindDescendant("Body"));
+    const uint64_t said = Count(rig, cheer->hurtCue.c_str());  // the visit starts with an "ouch"
+    bool squashed = false;
+    press(belly);
+    for (int i = 0; i < 10; ++i) {
+        rig.Frames(1);
+        squashed = squashed || std::fabs(p.object().poseScale().y - 1) > 0.02f;
+    }
+    EXPECT_TRUE(squashed);
+    EXPECT_EQ(Count(rig, cheer->hurtCue.c_str()), said + 1);
+    press(belly);  // straight again: the squash, but no second voice yet
+    rig.Seconds(0.5f);
+    EXPECT_EQ(Count(rig, cheer->hurtCue.c_str()), said + 1);
+    EXPECT_NEAR(p.object().poseScale().y, 1, 1e-4) << "back to its shape";
+
+    rig.Seconds(1);
+    // The first tool, held over the belly: the press is the tool's.
+    eng::Object* tool = rig.lm().missionItems[0].get();
+    ASSERT_TRUE(tool && tool->activeInHierarchy() && tool->Get<tools::ItemDragScritp>());
+    tool->SetPosition(p.object().FindDescendant("Body")->position() + eng::Vec3{0, 0, 20});
+    press(screenOf(*tool));
+    rig.Seconds(0.2f);
+    EXPECT_EQ(Count(rig, cheer->hurtCue.c_str()), said + 1) << "the tool took that press";
 }

@@ -1,0 +1,88 @@
+// The loader's quick JSON reader must give exactly what the library's parser gives, number kinds
+// included, and leave everything else to the library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/registry_json.hpp"
+
+namespace {
+
+using eng::Json;
+
+// Json's == takes 1 and 1u and 1.0 for equal; the loader tells them apart.
+::testing::AssertionResult Same(const Json& a, const Json& b, const std::string& at = "") {
+    if (a.type() != b.type()) return ::testing::AssertionFailure() << at << ": " << a.dump() << " vs " << b.dump();
+    if (a.is_object()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": sizes differ";
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+            if (ia.key() != ib.key()) return ::testing::AssertionFailure() << at << ": key " << ia.key();
+            if (auto r = Same(ia.value(), ib.value(), at + "/" + ia.key()); !r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": lengths differ";
+        for (size_t i = 0; i < a.size(); ++i)
+            if (auto r = Same(a[i], b[i], at + "/" + std::to_string(i)); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_number_float() ? std::memcmp(&a.get_ref<const double&>(), &b.get_ref<const double&>(), sizeof(double)) != 0
+                            : a != b)
+        return ::testing::AssertionFailure() << at << ": " << a.dump() << " vs " << b.dump();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(QuickJson, ReadsEveryDataFileAsTheLibraryDoes) {
+    int files = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(TILLOMED_ASSET_DIR)) {
+        if (e.path().extension() != ".json") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        Json quick;
+        ASSERT_TRUE(eng::ParseJsonQuick(ss.str(), eng::kMaxJsonDepth, quick)) << e.path();
+        EXPECT_TRUE(Same(quick, Json::parse(ss.str()))) << e.path();
+        ++files;
+    }
+    EXPECT_GT(files, 10);
+}
+
+TEST(QuickJson, AgreesWithTheLibraryOrLeavesTheTextToIt) {
+    // Read alike: number kinds and limits, escapes, UTF-8, repeated keys, spacing.
+    for (const char* text :
+         {R"({"a": 1, "b": -1, "c": 1.5, "d": -0, "e": 0.0, "f": 1e3, "g": -2.5E-3, "h": 0})",
+          "[9999999999999999999, -9223372036854775808, -9223372036854775807, 1234567890123456789]",
+          "[1.7976931348623157e308, 4.9e-324, 0.1, 123456789012345678.0]",
+          R"(["", "a\"b\\c\/d\b\f\n\r\t", "caf\u00e9", "\u00c3\u00a9"])",
+          "[\"\xc3\xa9\", \"\xe2\x82\xac\", \"\xf0\x9f\x90\xb1\", \"\x7f\"]",
+          R"({"k": 1, "k": {"x": [1]}, "k": [2, 3]})",
+          " \t\r\n{ \"a\" : [ ] , \"b\" : { } } \n",
+          "true", "null", "\"x\"", "-7"}) {
+        SCOPED_TRACE(text);
+        Json quick;
+        if (eng::ParseJsonQuick(text, eng::kMaxJsonDepth, quick)) EXPECT_TRUE(Same(quick, Json::parse(text)));
+        else EXPECT_NE(std::string(text).find("\\u"), std::string::npos) << "only \\u escapes go to the library";
+    }
+    // Left to the library, which reads some of them and rejects the rest with its message.
+    for (const char* text :
+         {"", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "01", "1.", ".5", "-", "1e", "+1", "tru", "nul", "[1 2]",
+          "{} {}", "\"a", "\"\x01\"", "\"\\x\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"",
+          "\"\xe2\x82\"", "1e999", "-1e999", "18446744073709551616", "-9223372036854775809",
+          "18446744073709551615", "12345678901234567890", "// note\n1", "\xef\xbb\xbf[1]", "NaN", "[\"\\ud83d\\udc31\"]"}) {
+        SCOPED_TRACE(text);
+        Json quick;
+        EXPECT_FALSE(eng::ParseJsonQuick(text, eng::kMaxJsonDepth, quick));
+    }
+    // The depth limit is the loader's: as deep as allowed reads, one more does not.
+    std::string deep(eng::kMaxJsonDepth, '['), deeper(eng::kMaxJsonDepth + 1, '[');
+    deep += std::string(eng::kMaxJsonDepth, ']');
+    deeper += std::string(eng::kMaxJsonDepth + 1, ']');
+    Json quick;
+    EXPECT_TRUE(eng::ParseJsonQuick(deep, eng::kMaxJsonDepth, quick));
+    EXPECT_FALSE(eng::ParseJsonQuick(deeper, eng::kMaxJsonDepth, quick));
+}
+
+}  // namespace
