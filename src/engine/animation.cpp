@@ -352,6 +352,7 @@ AnimControllerPtr ReadControllerFile(const std::string& path, std::string& err) 
     std::stringstream buf;
     buf << in.rdbuf();
     std::string text = buf.str();
+    if (Json quick; ParseJsonQuick(text, kMaxJsonDepth, quick)) return AnimControllerFromJson(quick, err);
     // Error messages print parts of the file, and printing recurses.
     if (JsonTooDeep(text, kMaxJsonDepth) != std::string::npos) {
         err = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
@@ -768,6 +769,7 @@ void Animator::Bind() {
     bound_ = controller;
     ++bindGeneration_;
     layers_.clear();
+    ++transitionInputs_;
     reported_.clear();
     targets_.clear();
     if (!bound_) return;
@@ -793,6 +795,7 @@ bool Animator::Play(const std::string& state, int layer, float normalizedTime) {
         return false;
     }
     Layer& l = layers_[layer];
+    ++transitionInputs_;
     l.state = state;
     l.clip = clip;
     float n = std::isfinite(normalizedTime) ? Clamp01(normalizedTime) : 0.0f;
@@ -811,6 +814,7 @@ void Animator::SetBool(const std::string& name, bool value) {
         world().log().Warn("Animator on " + Quote(object().path()) + ": the controller has no parameter " +
                            Quote(name));
     params_[name] = value;
+    ++transitionInputs_;
     TakeTransitions();
 }
 
@@ -852,10 +856,13 @@ void Animator::TakeTransitions() {
     // Nothing below runs another component's code, so the controller stays bound throughout.
     const AnimController* keep = bound_.get();
     if (!keep || keep->transitions.empty()) return;
+    // The same states, flags and parameters as at a check that took nothing take nothing again.
+    if (checkedInputs_ == transitionInputs_) return;
     static const std::string kNoState;
     // One transition per layer per check, so a cycle of transitions cannot spin.
     std::vector<int>& taken = takenLayers_;
     taken.clear();
+    bool tried = false;
     for (const AnimTransition& t : keep->transitions) {
         if (std::find(taken.begin(), taken.end(), t.layer) != taken.end()) continue;
         const Layer* l = FindLayer(t.layer);
@@ -864,8 +871,11 @@ void Animator::TakeTransitions() {
         if (!t.parameter.empty() && GetBool(t.parameter) != t.value) continue;
         if (t.exitTime && !(l && (l->ended || l->wrapped))) continue;
         if (t.to == current) continue;
+        tried = true;
         if (Play(t.to, t.layer, 0)) taken.push_back(t.layer);
     }
+    // A transition to an unknown state is tried, and reported, at every check.
+    if (!tried) checkedInputs_ = transitionInputs_;
 }
 
 void Animator::OnAnimate(float dt) {
@@ -886,7 +896,11 @@ void Animator::OnAnimate(float dt) {
     }
     // Exit-time transitions see the ends and loops of this step.
     TakeTransitions();
-    for (auto& [i, l] : layers_) l.wrapped = false;
+    for (auto& [i, l] : layers_)
+        if (l.wrapped) {
+            l.wrapped = false;
+            ++transitionInputs_;
+        }
     Apply(keep.get());
 }
 
@@ -912,13 +926,17 @@ bool Animator::StepLayer(int index, float step) {
     if (!(len > 0)) {
         if (inclusive) collect(0, true, 0);
         l->time = 0;
+        if (!l->ended) ++transitionInputs_;
         l->ended = true;
     } else if (!clip.loop) {
         float t = l->time + step;
         if (t >= len - kEps) t = len;
         collect(l->time, inclusive, t);
         l->time = t;
-        if (t >= len) l->ended = true;
+        if (t >= len && !l->ended) {
+            l->ended = true;
+            ++transitionInputs_;
+        }
     } else {
         float t = l->time + step;
         if (t < len - kEps) {
@@ -936,6 +954,7 @@ bool Animator::StepLayer(int index, float step) {
             }
             t = std::max(t, 0.0f);
             collect(0, true, t);
+            if (!l->wrapped) ++transitionInputs_;
             l->wrapped = true;
         }
         l->time = t;
@@ -969,10 +988,17 @@ void Animator::Apply(const AnimController* held) {
         if (l.clip) poses_.emplace_back(l.clip, l.time);
     for (size_t p = 0; p < poses_.size(); ++p) {
         const auto [clip, t] = poses_[p];
+        // Looked up again whenever a track's write has changed the tree or bound another controller.
+        unsigned long long version = world().treeVersion();
+        unsigned bindGen = bindGeneration_;
+        const std::vector<Object*>* targets = &Targets(*clip);
         for (size_t i = 0; i < clip->tracks.size(); ++i) {
-            // Looked up again per track: a track's write may change the tree.
-            Object* target = Targets(*clip)[i];
-            ApplyTrack(clip->tracks[i], target, t);
+            if (version != world().treeVersion() || bindGen != bindGeneration_) {
+                version = world().treeVersion();
+                bindGen = bindGeneration_;
+                targets = &Targets(*clip);
+            }
+            ApplyTrack(clip->tracks[i], (*targets)[i], t);
         }
     }
 }

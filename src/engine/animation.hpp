@@ -230,6 +230,8 @@ private:
 
     AnimControllerPtr bound_;
     unsigned bindGeneration_ = 0;
+    // Moves on with everything a transition looks at: states, their ends and loops, parameters.
+    unsigned long long transitionInputs_ = 1, checkedInputs_ = 0;
     std::map<int, Layer> layers_;
     std::map<std::string, bool> params_;
     std::set<std::string> reported_;  // runtime problems already logged

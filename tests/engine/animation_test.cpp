@@ -279,6 +279,40 @@ TEST(Animator, MenuOpensAndClosesOnIsOpenWithoutRetakingTransitions) {
     EXPECT_FALSE(r.anim->GetBool("IsOpen"));
 }
 
+// Transitions are checked only when something they look at changed: each kind of change must
+// still be seen, after checks that found nothing to take.
+TEST(Animator, TransitionsFollowLoopsEndsAndParametersAfterQuietChecks) {
+    Rig r(Controller(R"({
+        "default": "Spin",
+        "parameters": {"Tired": false, "Awake": false},
+        "states": {
+            "Spin": {"length": 0.5, "loop": true},
+            "Slow": {"length": 0.25},
+            "Rest": {"length": 0.5},
+            "Up": {"length": 0.5}
+        },
+        "transitions": [
+            {"from": "Spin", "to": "Slow", "when": "Tired", "is": true, "exitTime": true},
+            {"from": "Slow", "to": "Rest", "exitTime": true},
+            {"from": "Rest", "to": "Up", "when": "Awake", "is": true}
+        ]})"));
+    r.Step(10);
+    r.anim->SetBool("Tired", true);  // taken only at the end of a loop
+    EXPECT_EQ(r.anim->CurrentState(), "Spin");
+    r.Step(10);
+    EXPECT_EQ(r.anim->CurrentState(), "Spin");
+    r.Step(12);
+    EXPECT_EQ(r.anim->CurrentState(), "Slow");  // the loop wrapped at 0.5 s
+    r.Step(16);
+    EXPECT_EQ(r.anim->CurrentState(), "Rest");  // Slow's end
+    r.Step(5);
+    r.anim->SetBool("Awake", true);
+    EXPECT_EQ(r.anim->CurrentState(), "Up");
+    r.anim->Play("Rest", 0, 0);  // played back by hand: Awake still holds at the next check
+    r.Step();
+    EXPECT_EQ(r.anim->CurrentState(), "Up");
+}
+
 TEST(Animator, EventHandlerThatStopsTheAnimatorEndsItsEvents) {
     struct Case {
         const char* op;
