@@ -60,8 +60,8 @@ void PrintBudget(const Collector& c) {
     const std::vector<Row> rows{
         {"start to first presented frame (window)", "BM_FirstFrameAgainstFloor", "<= 50 ms and <= 3x floor",
          [](const Run& r, std::string& out) {
-             double g = Counter(r, "game_ms"), f = Counter(r, "floor_ms");
-             out = Format("%.1f ms = %.2fx floor (%.1f ms)", g, g / f, f);
+             double g = Counter(r, "game_ms"), f = Counter(r, "floor_ms"), c = Counter(r, "first_start_ms");
+             out = Format("%.1f ms = %.2fx floor (%.1f ms)", g, g / f, f) + Format(", first start %.1f = %.2fx", c, c / f);
              return g <= 50 && g <= 3 * f;
          }},
         {"peak RSS, hospital-1 visit in a window", "BM_VisitPeakMemory", "<= 40 MiB",
@@ -103,13 +103,13 @@ void PrintBudget(const Collector& c) {
     bool any = false;
     for (const Row& row : rows) any = any || c.runs.count(row.benchmark);
     if (!any) return;
-    std::printf("\n%-44s %-44s %-26s %s\n", "Budget", "Measured", "Goal", "");
+    std::printf("\n%-44s %-66s %-26s %s\n", "Budget", "Measured", "Goal", "");
     for (const Row& row : rows) {
         auto it = c.runs.find(row.benchmark);
         if (it == c.runs.end()) continue;
         std::string measured;
         bool ok = row.judge(it->second, measured);
-        std::printf("%-44s %-44s %-26s %s\n", row.figure, measured.c_str(), row.goal, ok ? "ok" : "OVER");
+        std::printf("%-44s %-66s %-26s %s\n", row.figure, measured.c_str(), row.goal, ok ? "ok" : "OVER");
     }
     std::fflush(stdout);
 }

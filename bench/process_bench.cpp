@@ -107,25 +107,38 @@ double Median(std::vector<double> v) {
 }
 
 // The game and the floor, alternately in the same run, so both see the same machine and caches.
+// The game starts with a data directory, as a player's does: the run before has kept the first
+// frame's pictures there. Its first start of an empty data directory (which rasterises them) is
+// timed too, in the same turns.
 void BM_FirstFrameAgainstFloor(benchmark::State& state) {
-    const std::vector<std::string> game{TILLOMED_BINARY, "--script", "-", "--window"};
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("tillomed_bench_start_" + std::to_string(getpid()));
+    const fs::path empty = data.string() + "_empty";
+    const std::vector<std::string> game{TILLOMED_BINARY, "--script", "-", "--window", "--data-dir", data.string()};
+    const std::vector<std::string> first{TILLOMED_BINARY, "--script", "-", "--window", "--data-dir", empty.string()};
     const std::vector<std::string> floor{TILLOMED_FLOOR_BINARY};
-    std::vector<double> g, f;
+    std::vector<double> g, f, c;
     long rss = 0;
-    // One untimed run of each warms the page cache.
+    fs::remove_all(data);
+    // One untimed run of each warms the page cache (and fills the game's data directory).
     FirstFrameMs(game, rss);
     FirstFrameMs(floor, rss);
     for (auto _ : state) {
-        double fm = FirstFrameMs(floor, rss), gm = FirstFrameMs(game, rss);
-        if (fm < 0 || gm < 0) {
+        fs::remove_all(empty);
+        double fm = FirstFrameMs(floor, rss), gm = FirstFrameMs(game, rss), cm = FirstFrameMs(first, rss);
+        if (fm < 0 || gm < 0 || cm < 0) {
             state.SkipWithError(fm < 0 ? "the floor program failed" : "the game did not present a frame");
-            return;
+            break;
         }
         f.push_back(fm);
         g.push_back(gm);
+        c.push_back(cm);
         state.SetIterationTime(gm / 1000);
     }
+    fs::remove_all(data);
+    fs::remove_all(empty);
     state.counters["game_ms"] = Median(g);
+    state.counters["first_start_ms"] = Median(c);
     state.counters["floor_ms"] = Median(f);
     state.counters["ratio"] = Median(g) / Median(f);
 }

@@ -57,6 +57,8 @@ void BM_WardFrameDraw(benchmark::State& state) {
     frame();  // warms the caches, as every later frame of the scene finds them
     for (auto _ : state) frame();
     state.counters["sprite_mib"] = double(r->stats().spriteBytes) / (1 << 20);
+    state.counters["text_mib"] = double(r->stats().textBytes) / (1 << 20);
+    state.counters["texts"] = double(r->stats().texts);
 }
 BENCHMARK(BM_WardFrameDraw)->Args({1080, 1920})->Args({540, 960})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     // Pictures come and go with the scenes: allocations this large are mapped on their own and
     // handed back when freed, instead of from the heap, where glibc would by default start keeping
     // them (and their pages) once the first few have been freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     // Last line of defence for bad input: a library exception (a file name the file system refuses,
     // say) ends the run with its message rather than an abort.
     try {

@@ -22,8 +22,9 @@ namespace plat {
 namespace {
 
 constexpr int kRate = sfx::kSampleRate;
-// Clips longer than this are read from their file as they play instead of being held whole.
-constexpr uint64_t kStreamFrames = uint64_t(4) * kRate;
+// Clips longer than this are read from their file as they play instead of being held whole: the
+// page cache holds them instead of the game, and a read per audio callback is cheap.
+constexpr uint64_t kStreamFrames = uint64_t(kRate);
 
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -153,14 +153,16 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
     }
     SDL_SetWindowMinimumSize(d->window_, 135, 240);
     // The game's own icon in the task bar and the window switcher; without it the window keeps the
-    // desktop's default, which is harmless.
-    if (SDL_RWops* rw = SDL_RWFromFile((options.paths.assetDir + "/sprites/ui/app_icon.svg").c_str(), "rb")) {
-        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
-            SDL_SetWindowIcon(d->window_, icon);
-            SDL_FreeSurface(icon);
+    // desktop's default, which is harmless. Made on a thread of its own, set by the first events
+    // read after it is ready.
+    d->iconThread_ = std::thread([dev = d.get(), file = options.paths.assetDir + "/sprites/ui/app_icon.svg"] {
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+            dev->icon_ = IMG_LoadSizedSVG_RW(rw, 128, 128);
+            SDL_RWclose(rw);
         }
-        SDL_RWclose(rw);
-    }
+        dev->iconReady_ = true;
+        SDL_TLSCleanup();
+    });
 
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     d->sdl_ = SDL_CreateRenderer(d->window_, -1, rflags);
@@ -178,6 +180,7 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
         log.Debug(std::string("window: renderer ") + info.name + (d->vsync_ ? " with vsync" : ""));
     }
     d->renderer_ = std::make_unique<SdlRenderer>(d->sdl_, log, options.paths);
+    d->renderer_->SetPictureCache(options.cacheDir);
 
     if (options.dpi > 0 && std::isfinite(options.dpi)) {
         d->dpi_ = options.dpi;
@@ -193,6 +196,7 @@ std::unique_ptr<SdlDevice> SdlDevice::Open(Log& log, const SdlDeviceOptions& opt
 }
 
 SdlDevice::~SdlDevice() {
+    TakeIcon(true);
     renderer_.reset();  // its textures belong to the SDL renderer
     audio_.reset();
     if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -210,7 +214,18 @@ void SdlDevice::UpdateMetrics() {
     translator_.SetMetrics(m);
 }
 
+void SdlDevice::TakeIcon(bool wait) {
+    if (!iconThread_.joinable() || (!wait && !iconReady_)) return;
+    iconThread_.join();
+    if (icon_) {
+        if (window_) SDL_SetWindowIcon(window_, icon_);
+        SDL_FreeSurface(icon_);
+        icon_ = nullptr;
+    }
+}
+
 void SdlDevice::Poll(std::vector<DeviceEvent>& out) {
+    TakeIcon(false);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT &&

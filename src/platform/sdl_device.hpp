@@ -8,8 +8,10 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device.hpp"
@@ -61,7 +63,8 @@ struct SdlDeviceOptions {
     std::string title = "Tillomed";
     RendererPaths paths = RendererPaths::Defaults();
     std::vector<std::string> soundDirs;  // empty: the default sound directories
-    std::string cacheDir;                // where synthesised sounds are kept; empty: nowhere
+    std::string cacheDir;                // where synthesised sounds and the first frame's pictures are
+                                         // kept; empty: nowhere
 };
 
 class SdlDevice : public Device {
@@ -98,6 +101,7 @@ public:
 private:
     explicit SdlDevice(Log& log) : log_(log) {}
     void UpdateMetrics();
+    void TakeIcon(bool wait);
 
     Log& log_;
     SDL_Window* window_ = nullptr;
@@ -110,6 +114,10 @@ private:
     float dpi_ = 96;
     bool vsync_ = false;
     bool subsystems_ = false;
+    // The window's icon is rasterised beside the first frame rather than before it.
+    std::thread iconThread_;
+    std::atomic<bool> iconReady_{false};
+    SDL_Surface* icon_ = nullptr;
 };
 
 }  // namespace plat

@@ -1,5 +1,10 @@
 #include "platform/sdl_renderer.hpp"
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
@@ -7,9 +12,13 @@
 #include <thread>
 #include <functional>
 #include <atomic>
+#include <deque>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -40,6 +49,13 @@ constexpr long long kShrinkAfterFrames = 90;
 // A sprite drawn at one size for this many frames in a row is rasterised at that size again.
 constexpr int kSettleFrames = 30;
 constexpr size_t kMaxTextFailuresKept = 64;
+// Lines not drawn for this many frames go (a counter's earlier values, the screens before).
+constexpr long long kTextKeepFrames = 120;
+// Sprite textures kept, in screens of the output's pixels.
+constexpr size_t kSpriteScreens = 3;
+// Pixels rasterised together before their textures are made, in screens of the output: a scene's
+// first frame holds no more pictures twice (as pixels and as a texture) than this.
+constexpr size_t kRasterBatchScreens = 1;
 
 // SDL's software triangle filler multiplies a texel coordinate by twice the triangle's area in
 // half pixels squared (eight times its area in pixels) in a 32-bit int; past that a textured
@@ -510,18 +526,28 @@ SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
 
 }  // namespace
 
+double SdlRenderer::JobPixels(const RasterJob& j) {
+    const Sprite& s = *j.sprite;
+    if (!(s.naturalW > 0 && s.naturalH > 0)) return 0;  // a bitmap: its own size, not known yet
+    const double k = j.needW > 0 ? j.needW / double(s.naturalW) : j.needH / double(s.naturalH);
+    return double(s.naturalW) * double(s.naturalH) * k * k;
+}
+
 void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
+    // A large picture is cut into bands, each rasterised and copied into the whole picture by the
+    // thread that made it, so that neither waits for the others.
     struct Banded {
         RasterJob* job;
         int W = 0, H = 0;
         std::vector<int> y0, rows;
-        std::vector<SDL_Surface*> parts;
+        std::atomic<bool> whole{true};
+        SDL_Surface* out = nullptr;
     };
-    std::vector<Banded> banded;
-    banded.reserve(jobs.size());
+    std::deque<Banded> banded;
     std::vector<std::function<void()>> tasks;
     for (RasterJob& j : jobs) {
         const Sprite& s = *j.sprite;
+        if (j.surface) continue;  // kept from an earlier run
         if (!s.vector) {
             tasks.push_back([&j] { j.surface = IMG_Load(j.sprite->file.c_str()); });
             continue;
@@ -540,7 +566,9 @@ void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
                 b.job = &j;
                 b.W = W;
                 b.H = H;
-                b.parts.assign(size_t(n), nullptr);
+                // The rasteriser's own format, which its bands are made in.
+                b.out = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGBA32);
+                if (!b.out) b.whole = false;
                 const double k = scale * root.w / root.vw;
                 for (int i = 0; i < n; ++i) {
                     b.y0.push_back(H * i / n);
@@ -548,8 +576,18 @@ void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
                 }
                 for (int i = 0; i < n; ++i)
                     tasks.push_back([&b, i, &s, root, k] {
-                        b.parts[size_t(i)] = LoadSvg(SvgBand(s.svgData, root, k, b.y0[size_t(i)], b.rows[size_t(i)]), 0,
-                                                     b.rows[size_t(i)]);
+                        if (!b.whole) return;
+                        const int y0 = b.y0[size_t(i)], rows = b.rows[size_t(i)];
+                        SDL_Surface* p = LoadSvg(SvgBand(s.svgData, root, k, y0, rows), 0, rows);
+                        if (p && p->w == b.W && p->h >= rows && p->format->format == b.out->format->format) {
+                            for (int y = 0; y < rows; ++y)
+                                std::memcpy(static_cast<Uint8*>(b.out->pixels) + size_t(y0 + y) * size_t(b.out->pitch),
+                                            static_cast<const Uint8*>(p->pixels) + size_t(y) * size_t(p->pitch),
+                                            size_t(b.W) * 4);
+                        } else {
+                            b.whole = false;
+                        }
+                        if (p) SDL_FreeSurface(p);
                     });
                 continue;
             }
@@ -557,25 +595,98 @@ void SdlRenderer::RunRasterJobs(std::vector<RasterJob>& jobs) {
         tasks.push_back([&j] { j.surface = LoadSvg(j.sprite->svgData, j.needW, j.needH); });
     }
     RunParallel(tasks);
+    rasterisedOnThreads_ = rasterisedOnThreads_ || tasks.size() > 1;
     for (Banded& b : banded) {
-        bool whole = true;
-        for (size_t i = 0; i < b.parts.size(); ++i) {
-            SDL_Surface* p = b.parts[i];
-            whole = whole && p && p->w == b.W && p->h >= b.rows[i] && p->format->BytesPerPixel == 4;
+        if (b.whole) {
+            b.job->surface = b.out;
+            continue;
         }
-        SDL_Surface* out = whole ? SDL_CreateRGBSurfaceWithFormat(0, b.W, b.H, 32, b.parts[0]->format->format) : nullptr;
-        if (out) {
-            for (size_t i = 0; i < b.parts.size(); ++i)
-                for (int y = 0; y < b.rows[i]; ++y)
-                    std::memcpy(static_cast<Uint8*>(out->pixels) + size_t(b.y0[i] + y) * size_t(out->pitch),
-                                static_cast<const Uint8*>(b.parts[i]->pixels) + size_t(y) * size_t(b.parts[i]->pitch),
-                                size_t(b.W) * 4);
-        }
-        for (SDL_Surface* p : b.parts)
-            if (p) SDL_FreeSurface(p);
-        // A band the rasteriser made in another size: the picture is made whole instead.
-        b.job->surface = out ? out : LoadSvg(b.job->sprite->svgData, b.job->needW, b.job->needH);
+        // A band the rasteriser made in another size or format: the picture is made whole instead.
+        if (b.out) SDL_FreeSurface(b.out);
+        b.job->surface = LoadSvg(b.job->sprite->svgData, b.job->needW, b.job->needH);
     }
+}
+
+namespace {
+
+constexpr char kPictureMagic[8] = {'T', 'L', 'M', 'P', 'I', 'C', '1', '\n'};
+
+// FNV-1a over what decides the pixels: the picture, the size asked for, the rasteriser.
+uint64_t PictureKey(const std::string& svg, int w, int h) {
+    uint64_t k = 1469598103934665603ull;
+    auto mix = [&k](unsigned char c) {
+        k ^= c;
+        k *= 1099511628211ull;
+    };
+    for (unsigned char c : svg) mix(c);
+    const SDL_version* v = IMG_Linked_Version();
+    for (int x : {w, h, kMaxBands, int(v->major), int(v->minor), int(v->patch)})
+        for (unsigned char c : std::to_string(x)) mix(c);
+    return k;
+}
+
+}  // namespace
+
+std::string SdlRenderer::KeptPictureFile(const RasterJob& j) const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(PictureKey(j.sprite->svgData, j.needW, j.needH)));
+    return pictureCache_ + "/pictures/" + hex + ".rgba";
+}
+
+void SdlRenderer::LoadKeptPictures(std::vector<RasterJob>& jobs) {
+    for (RasterJob& j : jobs) {
+        if (!j.sprite->vector) continue;
+        j.cacheFile = KeptPictureFile(j);
+        // Anything that is not exactly a kept picture is rasterised again (and kept anew).
+        int fd = ::open(j.cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        char head[16];
+        uint32_t w = 0, h = 0;
+        struct stat st {};
+        if (::read(fd, head, sizeof head) == ssize_t(sizeof head) && std::memcmp(head, kPictureMagic, 8) == 0 &&
+            ::fstat(fd, &st) == 0) {
+            std::memcpy(&w, head + 8, 4);
+            std::memcpy(&h, head + 12, 4);
+        }
+        if (w > 0 && h > 0 && w <= 16384 && h <= 16384 && uint64_t(st.st_size) == 16 + uint64_t(w) * h * 4)
+            if (SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGBA32)) {
+                bool ok = true;
+                for (uint32_t y = 0; y < h && ok; ++y)
+                    ok = ::read(fd, static_cast<Uint8*>(surf->pixels) + size_t(y) * size_t(surf->pitch), size_t(w) * 4) ==
+                         ssize_t(w) * 4;
+                if (ok) {
+                    j.surface = surf;
+                    j.cacheFile.clear();  // nothing to keep
+                } else {
+                    SDL_FreeSurface(surf);
+                }
+            }
+        ::close(fd);
+    }
+}
+
+void SdlRenderer::KeepPicture(const RasterJob& j) {
+    const SDL_Surface* s = j.surface;
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32) return;
+    const std::string dir = pictureCache_ + "/pictures";
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) ::mkdir(dir.c_str(), 0700);
+    // Written aside and renamed, so that a run stopped half way never leaves half a picture.
+    const std::string temp = j.cacheFile + ".part" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    char head[16];
+    const uint32_t w = uint32_t(s->w), h = uint32_t(s->h);
+    std::memcpy(head, kPictureMagic, 8);
+    std::memcpy(head + 8, &w, 4);
+    std::memcpy(head + 12, &h, 4);
+    bool ok = ::write(fd, head, sizeof head) == ssize_t(sizeof head);
+    for (uint32_t y = 0; y < h && ok; ++y)
+        ok = ::write(fd, static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch), size_t(w) * 4) ==
+             ssize_t(w) * 4;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), j.cacheFile.c_str()) != 0) ::unlink(temp.c_str());
 }
 
 void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
@@ -595,20 +706,44 @@ void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
             const int exact = std::clamp(int(std::ceil(Need(s, c.tris.rasterW, c.tris.rasterH) - 0.01f)), 1, RasterCap());
             (s.naturalW >= s.naturalH ? needW : needH) = exact;
         }
-        jobs.push_back(RasterJob{&s, needW, needH});
+        jobs.push_back(RasterJob{&s, needW, needH, nullptr, {}});
         names.push_back(&c.tris.sprite);
     }
-    if (jobs.empty()) return;
-    RunRasterJobs(jobs);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        jobs[i].sprite->queued = false;
-        if (!Adopt(*jobs[i].sprite, *names[i], jobs[i].surface)) jobs[i].sprite->failed = true;
+    // The game's first frame waits for nothing else: its pictures are kept from the run before.
+    const bool keep = frame_ == 1 && !pictureCache_.empty();
+    if (keep) LoadKeptPictures(jobs);
+    // In batches of about a screen of pixels, each made into textures before the next is rasterised.
+    const double budget = double(kRasterBatchScreens * outputPixels_);
+    for (size_t begin = 0; begin < jobs.size();) {
+        size_t end = begin;
+        double pixels = 0;
+        while (end < jobs.size() && (end == begin || pixels + JobPixels(jobs[end]) <= budget))
+            pixels += JobPixels(jobs[end++]);
+        std::vector<RasterJob> batch(jobs.begin() + long(begin), jobs.begin() + long(end));
+        RunRasterJobs(batch);
+        for (size_t i = begin; i < end; ++i) {
+            RasterJob& j = batch[i - begin];
+            if (keep && j.surface && !j.cacheFile.empty()) KeepPicture(j);
+            j.sprite->queued = false;
+            if (!Adopt(*j.sprite, *names[i], j.surface)) j.sprite->failed = true;
+        }
+        begin = end;
+    }
+    if (keep) {
+        // Only this frame's pictures are kept: those of another window size or an earlier game go.
+        std::set<std::string> current;
+        for (const RasterJob& j : jobs)
+            if (j.sprite->vector) current.insert(std::filesystem::path(KeptPictureFile(j)).filename().string());
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(pictureCache_ + "/pictures", ec))
+            if (e.path().extension() == ".rgba" && !current.count(e.path().filename().string()))
+                std::filesystem::remove(e.path(), ec);
     }
 }
 
 bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH) {
     std::vector<RasterJob> jobs(1);
-    jobs[0] = RasterJob{&s, needW, needH};
+    jobs[0] = RasterJob{&s, needW, needH, nullptr, {}};
     RunRasterJobs(jobs);
     return Adopt(s, name, jobs[0].surface);
 }
@@ -674,9 +809,14 @@ void SdlRenderer::DropTexture(Sprite& s) {
     s.crop = {};
 }
 
+size_t SdlRenderer::SpriteLimit() const {
+    return spriteByteLimit_ ? spriteByteLimit_ : kSpriteScreens * outputPixels_ * 4;
+}
+
 void SdlRenderer::EvictSprites(const Sprite* keep) {
     // Least recently drawn first; never one drawn in this frame (it is in the batch being built).
-    while (spriteBytes_ > spriteByteLimit_) {
+    const size_t limit = SpriteLimit();
+    while (spriteBytes_ > limit) {
         Sprite* oldest = nullptr;
         for (auto& [n, sp] : sprites_)
             if (sp.texture && &sp != keep && sp.lastUse < frame_ && (!oldest || sp.lastUse < oldest->lastUse))
@@ -805,16 +945,7 @@ void SdlRenderer::ReleaseLeftBehind(const DrawList& list) {
 
 void SdlRenderer::ReleaseTextLeftBehind() {
     // After that first frame: the lines it did not draw.
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->lastUse < frame_) {
-            if (it->texture) SDL_DestroyTexture(it->texture);
-            textBytes_ -= std::min(textBytes_, size_t(it->w) * size_t(it->h) * 4);
-            textIndex_.erase(it->key);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = texts_.begin(); it != texts_.end();) it = it->lastUse < frame_ ? DropText(it) : std::next(it);
 }
 
 // ---- text
@@ -859,13 +990,20 @@ TTF_Font* SdlRenderer::Font(int pixels, bool bold) {
 }
 
 void SdlRenderer::EvictText() {
-    while (texts_.size() > 1 && (texts_.size() > textLimit_ || textBytes_ > textByteLimit_)) {
-        TextEntry& e = texts_.back();
-        if (e.texture) SDL_DestroyTexture(e.texture);
-        textBytes_ -= size_t(e.w) * size_t(e.h) * 4;
-        textIndex_.erase(e.key);
-        texts_.pop_back();
-    }
+    while (texts_.size() > 1 && (texts_.size() > textLimit_ || textBytes_ > textByteLimit_))
+        DropText(std::prev(texts_.end()));
+}
+
+SdlRenderer::TextList::iterator SdlRenderer::DropText(TextList::iterator it) {
+    if (it->texture) SDL_DestroyTexture(it->texture);
+    textBytes_ -= std::min(textBytes_, size_t(it->w) * size_t(it->h) * 4);
+    textIndex_.erase(it->key);
+    return texts_.erase(it);
+}
+
+void SdlRenderer::EvictStaleText() {
+    // The list runs from the line drawn last to the one drawn longest ago.
+    while (!texts_.empty() && frame_ - texts_.back().lastUse > kTextKeepFrames) DropText(std::prev(texts_.end()));
 }
 
 const SdlRenderer::TextEntry* SdlRenderer::TextTexture(const DrawText& t) {
@@ -1086,6 +1224,7 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     ++frame_;
     int ow = outputWidth(), oh = outputHeight();
     outputMax_ = std::max({ow, oh, 16});
+    outputPixels_ = size_t(std::max(ow, 16)) * size_t(std::max(oh, 16));
     if (list.width > 0 && list.height > 0 && (list.width != ow || list.height != oh))
         SDL_RenderSetScale(sdl_, float(ow) / float(list.width), float(oh) / float(list.height));
     else
@@ -1161,10 +1300,17 @@ void SdlRenderer::Rasterise(const DrawList& list) {
     FlushTriangles();
     drewFrame_ = true;
     if (newScene) ReleaseTextLeftBehind();
+    EvictStaleText();
 }
 
 void SdlRenderer::Draw(const DrawList& list) {
     if (!sdl_) return;
+#ifdef __GLIBC__
+    // The rasteriser's threads leave freed memory in heaps of their own, which glibc keeps: it is
+    // given back a frame later, so that the frame that rasterised is shown first.
+    if (rasterisedOnThreads_) malloc_trim(0);
+#endif
+    rasterisedOnThreads_ = false;
     Rasterise(list);
     if (!surface_) {
         list_ = list;

@@ -95,6 +95,9 @@ public:
     // Sprite textures beyond this many bytes are dropped, least recently drawn first, and made
     // again when next drawn.
     void SetSpriteMemoryLimit(size_t bytes);
+    // Where the pictures of the first frame are kept between runs (<dir>/pictures), so that the
+    // next run shows it without rasterising; empty (the default): nowhere.
+    void SetPictureCache(std::string dir) { pictureCache_ = std::move(dir); }
 
 private:
     struct Sprite {
@@ -148,6 +151,7 @@ private:
         Sprite* sprite = nullptr;
         int needW = 0, needH = 0;  // the size to rasterise at (one of them; 0 for bitmaps)
         SDL_Surface* surface = nullptr;
+        std::string cacheFile;  // where its pixels are kept between runs, if they are
     };
     Sprite& Entry(const std::string& name);
     float Need(const Sprite& s, int rasterW, int rasterH) const;
@@ -155,6 +159,10 @@ private:
     bool RasteriseSprite(Sprite& s, const std::string& name, int needW, int needH);
     // Rasterises (or decodes) on several threads; the surfaces are the caller's.
     void RunRasterJobs(std::vector<RasterJob>& jobs);
+    static double JobPixels(const RasterJob& j);
+    void LoadKeptPictures(std::vector<RasterJob>& jobs);
+    void KeepPicture(const RasterJob& j);
+    std::string KeptPictureFile(const RasterJob& j) const;
     bool Adopt(Sprite& s, const std::string& name, SDL_Surface* surf);
     void Prefetch(const DrawList& list, int w, int h);
     void DropTexture(Sprite& s);
@@ -171,6 +179,9 @@ private:
     void SetClip(const DrawCommand& c);
     void Rasterise(const DrawList& list);
     void EvictText();
+    void EvictStaleText();
+    TextList::iterator DropText(TextList::iterator it);
+    size_t SpriteLimit() const;
     bool ReadFrame(SDL_Surface*& out);
 
     Log& log_;
@@ -190,7 +201,12 @@ private:
     std::unordered_map<std::string, Sprite> sprites_;
     SDL_Texture* placeholder_ = nullptr;
     size_t spriteBytes_ = 0;
-    size_t spriteByteLimit_ = 32u << 20;  // a scene at a large window size, with room to spare
+    // 0: as many bytes as kSpriteScreens screens of the output hold (a scene with its pop-ups and
+    // treatment screens, the others let go).
+    size_t spriteByteLimit_ = 0;
+    size_t outputPixels_ = 540 * 960;  // of the output, this frame
+    std::string pictureCache_;
+    bool rasterisedOnThreads_ = false;  // in the frame drawn last
 
     // Batching of consecutive triangle commands with the same texture and clip.
     std::vector<SDL_Vertex> batch_;

@@ -2,6 +2,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,6 +326,53 @@ TEST_F(RendererTest, PicturesRasterisedInBandsMatchTheWholePicture) {
     EXPECT_LE(off, 400 * 600 / 200);
 }
 
+// The first frame's pictures are kept in the data directory; the next run shows them from there,
+// pixel for pixel, and a kept picture that is damaged is made again rather than shown.
+TEST_F(RendererTest, FirstFramePicturesAreKeptForTheNextRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempDir("picture_cache");
+    list.width = 400;
+    list.height = 600;
+    Quad(list, "banded", 0, 0, 400, 600);  // large enough to be cut into bands
+    Quad(list, "paw", 20, 20, 90, 90);
+    auto run = [&] {
+        auto rr = plat::SdlRenderer::CreateSoftware(400, 600, log, kFixturePaths);
+        rr->SetPictureCache(dir.string());
+        rr->Draw(list);
+        std::vector<Uint32> px;
+        for (int y = 0; y < 600; y += 3)
+            for (int x = 0; x < 400; x += 3) {
+                SDL_Color c{};
+                EXPECT_TRUE(rr->ReadPixel(x, y, c));
+                px.push_back(Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b);
+            }
+        return px;
+    };
+    auto kept = [&] {
+        std::vector<fs::path> files;
+        for (auto& e : fs::directory_iterator(dir / "pictures")) files.push_back(e.path());
+        return files;
+    };
+    auto inodes = [&] {
+        std::set<ino_t> n;
+        for (const fs::path& f : kept()) {
+            struct stat st {};
+            if (::stat(f.c_str(), &st) == 0) n.insert(st.st_ino);
+        }
+        return n;
+    };
+    const auto made = run();
+    ASSERT_EQ(kept().size(), 2u);
+    const auto first = inodes();
+    EXPECT_EQ(run(), made);
+    EXPECT_EQ(inodes(), first);  // read, not made and written again
+    for (const fs::path& f : kept()) fs::resize_file(f, fs::file_size(f) / 2);
+    EXPECT_EQ(run(), made);
+    for (const fs::path& f : kept()) EXPECT_GT(fs::file_size(f), 90u * 90 * 4) << f;
+    EXPECT_EQ(CountLines(log, "sprite"), 0);
+    fs::remove_all(dir);
+}
+
 TEST_F(RendererTest, SpriteTexturesStayWithinTheMemoryBound) {
     auto draw = [&](const std::string& sprite) {
         DrawList l = list;
@@ -423,6 +471,22 @@ TEST_F(RendererTest, TextCacheIsBoundedLeastRecentlyUsedFirst) {
     EXPECT_EQ(r->stats().textRenders, renders);
     draw("two");
     EXPECT_EQ(r->stats().textRenders, renders + 1);
+}
+
+// A counter shows a new line every second: its earlier values go once they have not been drawn
+// for a while, however much room the cache has, and the line on show is never made again.
+TEST_F(RendererTest, LinesNotDrawnForAWhileAreLetGo) {
+    auto draw = [&](const std::string& text) {
+        DrawList l = list;
+        Label(l, text, {0, 0, 120, 40}, 20, eng::TextAlign::UpperLeft);
+        r->Draw(l);
+    };
+    for (int second = 1; second <= 5; ++second)
+        for (int frame = 0; frame < 60; ++frame) draw(std::to_string(second));
+    const int renders = r->stats().textRenders;
+    for (int frame = 0; frame < 300; ++frame) draw("5");
+    EXPECT_EQ(r->stats().texts, 1u);
+    EXPECT_EQ(r->stats().textRenders, renders);
 }
 
 TEST_F(RendererTest, ScreenshotIsThePngOfTheLastFrame) {
