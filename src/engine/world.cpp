@@ -516,6 +516,8 @@ void World::FindContacts() {
     now.reserve(room);
     scratch_->old.reserve(room);
     contacts_.reserve(room);
+    scratch_->oldGoes.reserve(room);
+    scratch_->nowIsNew.reserve(room);
     for (const Contact& c : contacts_)
         if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
     // Sweep along x: areas in order of their left edges, each tested against those that start
