@@ -82,10 +82,11 @@ public:
     // Draw order of world sprites (higher on top); used to pick the topmost world target.
     virtual int sortingOrder() const { return 0; }
 
-    // Trigger contacts between this object's trigger area and another object's.
-    virtual void OnContactBegin(Object& /*other*/) {}
-    virtual void OnContactStay(Object& /*other*/) {}
-    virtual void OnContactEnd(Object& /*other*/) {}
+    // Trigger contacts between this object's trigger area and another object's. Like the frame
+    // hooks, these note when a type leaves them alone, and the world stops calling them.
+    virtual void OnContactBegin(Object& /*other*/) { noHooks_ |= kNoContactBegin; }
+    virtual void OnContactStay(Object& /*other*/) { noHooks_ |= kNoContactStay; }
+    virtual void OnContactEnd(Object& /*other*/) { noHooks_ |= kNoContactEnd; }
 
     // Timed sequences, owned by this component.
     void StartSequence(std::string name, Sequence seq);
@@ -113,6 +114,7 @@ public:
 
     static constexpr unsigned kNoFrame = 1, kNoAfterFrame = 2, kNoPhysics = 4, kNoAnimate = 8;
     static constexpr unsigned kNoFrameHooks = kNoFrame | kNoAfterFrame | kNoPhysics | kNoAnimate;
+    static constexpr unsigned kNoContactBegin = 16, kNoContactStay = 32, kNoContactEnd = 64;
     unsigned skippedHooks() const { return noHooks_; }
     // Whether the world's per-hook lists may hold this component: switching one that is known to
     // leave every frame hook alone on or off leaves them as they are.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstring>
 #include <cstdint>
 
 #include "engine/component.hpp"
@@ -29,7 +29,11 @@ namespace {
 // since a library call here costs more than the comparison.
 bool SameBits(const Affine& x, const Affine& y) {
     static_assert(sizeof(Affine) == 8 * sizeof(uint32_t));
-    const auto a = std::bit_cast<std::array<uint32_t, 8>>(x), b = std::bit_cast<std::array<uint32_t, 8>>(y);
+    // memcpy rather than std::bit_cast: the browser build's library has no bit_cast; a fixed-size
+    // copy compiles to the same loads.
+    std::array<uint32_t, 8> a, b;
+    std::memcpy(a.data(), &x, sizeof a);
+    std::memcpy(b.data(), &y, sizeof b);
     uint32_t diff = 0;
     for (size_t i = 0; i < 8; ++i) diff |= a[i] ^ b[i];
     return diff == 0;

@@ -471,10 +471,12 @@ void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
     // delivered, so the other's life can be read in place.
     const std::shared_ptr<Life>& otherLife = other.life();
     const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
+    const unsigned skip = kind == 0 ? Component::kNoContactBegin : kind == 1 ? Component::kNoContactStay
+                                                                             : Component::kNoContactEnd;
     // By index: a hook may add components; none are freed before the frame ends.
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        if (!c->enabled_ || !o.activeInHierarchy_) continue;
+        if ((c->noHooks_ & skip) || !c->enabled_ || !o.activeInHierarchy_) continue;
         if (!otherLife->alive) return;
         Guarded(c, hook, [&] {
             if (kind == 0) c->OnContactBegin(other);
@@ -514,6 +516,8 @@ void World::FindContacts() {
     now.reserve(room);
     scratch_->old.reserve(room);
     contacts_.reserve(room);
+    scratch_->oldGoes.reserve(room);
+    scratch_->nowIsNew.reserve(room);
     for (const Contact& c : contacts_)
         if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
     // Sweep along x: areas in order of their left edges, each tested against those that start
@@ -641,13 +645,18 @@ Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
     for (Object* o = hit; o; o = o->parent()) {
         if (!o->activeInHierarchy_) continue;
         bool handled = false;
-        std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
-        for (auto& c : o->components_) comps.emplace_back(c.get(), c->life_);
+        // The components as they were when the event arrived (a hook may add some). None is freed
+        // before the frame ends, so they are kept as plain pointers, in a buffer per depth (a hook
+        // may dispatch again) kept from event to event.
+        if (pointerScratch_.size() <= pointerDepth_) pointerScratch_.resize(pointerDepth_ + 1);
+        std::vector<Component*>& comps = pointerScratch_[pointerDepth_];
+        comps.clear();
+        for (auto& c : o->components_) comps.push_back(c.get());
         Ref<Object> self(o);
-        for (auto& entry : comps) {
-            // Not a structured binding: the lambda below captures c (Clang 14 cannot capture those).
-            Component* c = entry.first;
-            const std::shared_ptr<Life>& life = entry.second;
+        ++pointerDepth_;
+        for (size_t ci = 0, cn = comps.size(); ci < cn; ++ci) {
+            Component* c = pointerScratch_[pointerDepth_ - 1][ci];
+            const std::shared_ptr<Life>& life = c->life_;
             if (!life->alive || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
             c->TakeUnhandled();
             static const char* names[] = {"OnPointerPress", "OnPointerDragBegin", "OnPointerDrag",
@@ -668,14 +677,17 @@ Object* World::PointerChain(Object* hit, int kind, const PointerEvent& ev) {
             }
             if (!c->TakeUnhandled()) handled = true;
         }
+        --pointerDepth_;
         if (handled) return self.get();
     }
     return nullptr;
 }
 
 void World::DispatchPointer() {
-    auto events = std::move(pointerEvents_);
-    pointerEvents_.clear();
+    // Swapped with a buffer kept for the purpose, so that neither list gives up its room.
+    std::vector<PendingPointer>& events = dispatching_;
+    events.clear();
+    events.swap(pointerEvents_);
     float threshold = std::clamp(10.0f * dpi() / 96.0f, 5.0f, 20.0f);
     auto alive = [](Object* o, const std::shared_ptr<Life>& l) { return (o && l && l->alive) ? o : nullptr; };
     for (auto& e : events) {
@@ -750,7 +762,8 @@ void World::DispatchPointer() {
 void World::ReadDeviceEvents() {
     input_.BeginFrame();
     if (!services_.device) return;
-    std::vector<plat::DeviceEvent> events;
+    std::vector<plat::DeviceEvent>& events = deviceEvents_;
+    events.clear();
     services_.device->Poll(events);
     using K = plat::DeviceEvent::Kind;
     for (auto& e : events) {

@@ -35,6 +35,7 @@
 
 namespace plat {
 struct DrawList;
+struct DeviceEvent;
 class Device;
 class Store;
 class Clock;
@@ -388,7 +389,10 @@ private:
         int kind;  // 0 down, 1 move, 2 up
         Vec2 pos;
     };
-    std::vector<PendingPointer> pointerEvents_;
+    std::vector<PendingPointer> pointerEvents_, dispatching_;
+    std::vector<std::vector<Component*>> pointerScratch_;  // PointerChain's, by depth
+    size_t pointerDepth_ = 0;
+    std::vector<plat::DeviceEvent> deviceEvents_;
 
     SceneSource* source_ = nullptr;
     std::vector<SceneEntry> sceneList_;

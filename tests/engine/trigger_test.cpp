@@ -174,6 +174,28 @@ TEST(EngineContacts, AnAreaSwitchedOffByABeginHookGetsNoBeginOfItsOwn) {
     EXPECT_EQ(p.Take({"OnContact"}), (Lines{"A.OnContactStay(C)", "C.OnContactStay(A)"}));
 }
 
+// A component that takes only some contact hooks stops being called for the others, never for its own.
+TEST(EngineContacts, AComponentGetsTheContactHooksItTakesEveryStep) {
+    struct StayCounter : eng::Component {
+        int stays = 0;
+        void OnContactStay(Object&) override { ++stays; }
+    };
+    Pair p;
+    auto& counter = p.A.Add<StayCounter>();
+    p.Touch();
+    p.t.Step(4, 0.02f);
+    EXPECT_EQ(counter.stays, 3);  // begin, then three stays
+    EXPECT_NE(counter.skippedHooks() & eng::Component::kNoContactBegin, 0u);
+    EXPECT_EQ(counter.skippedHooks() & eng::Component::kNoContactStay, 0u);
+    p.B.SetLocalPosition({3, 0, 0});
+    p.t.Step(1, 0.02f);
+    p.Touch();
+    p.t.Step(2, 0.02f);
+    EXPECT_EQ(counter.stays, 4);
+    EXPECT_EQ(p.Take({"OnContactBegin"}), (Lines{"A.OnContactBegin(B)", "B.OnContactBegin(A)",
+                                                 "A.OnContactBegin(B)", "B.OnContactBegin(A)"}));
+}
+
 // Areas that kept still keep their contacts without being tested again, so every way an area can
 // come to overlap, other than its own object moving, must still be seen.
 TEST(EngineContacts, ContactsFollowEveryWayAnAreaMoves) {
