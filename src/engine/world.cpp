@@ -184,14 +184,16 @@ int World::OrderIndex(const Object* o) const {
 Object* World::Find(std::string_view target) const {
     if (target.empty()) return nullptr;
     size_t dbl = target.find("//");
+    // The hierarchy order is read in place: nothing below changes the tree.
+    RebuildOrder();
     if (dbl != std::string_view::npos) {
         std::string_view name = target.substr(0, dbl), rest = target.substr(dbl + 2);
-        for (Object* o : AllObjects())
+        for (Object* o : order_)
             if (o->name() == name) return o->Find(rest);
         return nullptr;
     }
     if (target.find('/') == std::string_view::npos) {
-        for (Object* o : AllObjects())
+        for (Object* o : order_)
             if (o->name() == target) return o;
         return nullptr;
     }
