@@ -65,7 +65,9 @@ void BM_WarmFrame(benchmark::State& state) {
     log.SetQuiet(true);
     auto r = plat::SdlRenderer::CreateSoftware(540, 960, log, kPaths);
     eng::DrawList list = BusyList(int(state.range(0)), int(state.range(1)));
-    r->Draw(list);
+    // A second of frames: a sprite that keeps its size is rasterised once more at exactly that size
+    // (after half a second), and then never again.
+    for (int i = 0; i < 60; ++i) r->Draw(list);
     int rasterised = r->stats().rasterisations, texts = r->stats().textRenders;
     for (auto _ : state) r->Draw(list);
     if (r->stats().rasterisations != rasterised || r->stats().textRenders != texts)

@@ -55,7 +55,10 @@ void BM_WardFrameDraw(benchmark::State& state) {
         r->Draw(list);
     };
     frame();  // warms the caches, as every later frame of the scene finds them
+    const int rasterised = r->stats().rasterisations, texts = r->stats().textRenders;
     for (auto _ : state) frame();
+    state.counters["rasterised_per_frame"] = double(r->stats().rasterisations - rasterised) / double(state.iterations());
+    state.counters["texts_per_frame"] = double(r->stats().textRenders - texts) / double(state.iterations());
     state.counters["sprite_mib"] = double(r->stats().spriteBytes) / (1 << 20);
     state.counters["text_mib"] = double(r->stats().textBytes) / (1 << 20);
     state.counters["texts"] = double(r->stats().texts);

@@ -725,7 +725,10 @@ void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
             RasterJob& j = batch[i - begin];
             if (keep && j.surface && !j.cacheFile.empty()) KeepPicture(j);
             j.sprite->queued = false;
-            if (!Adopt(*j.sprite, *names[i], j.surface)) j.sprite->failed = true;
+            if (Adopt(*j.sprite, *names[i], j.surface))
+                j.sprite->asked = std::max(j.needW, j.needH);
+            else
+                j.sprite->failed = true;
         }
         begin = end;
     }
@@ -745,7 +748,9 @@ bool SdlRenderer::RasteriseSprite(Sprite& s, const std::string& name, int needW,
     std::vector<RasterJob> jobs(1);
     jobs[0] = RasterJob{&s, needW, needH, nullptr, {}};
     RunRasterJobs(jobs);
-    return Adopt(s, name, jobs[0].surface);
+    if (!Adopt(s, name, jobs[0].surface)) return false;
+    s.asked = std::max(needW, needH);
+    return true;
 }
 
 bool SdlRenderer::Adopt(Sprite& s, const std::string& name, SDL_Surface* surf) {
@@ -805,7 +810,7 @@ void SdlRenderer::DropTexture(Sprite& s) {
     SDL_DestroyTexture(s.texture);
     s.texture = nullptr;
     spriteBytes_ -= std::min(spriteBytes_, size_t(s.crop.w) * size_t(s.crop.h) * 4);
-    s.w = s.h = 0;
+    s.w = s.h = s.asked = 0;
     s.crop = {};
 }
 
@@ -907,7 +912,7 @@ SDL_Texture* SdlRenderer::SpriteTexture(const std::string& name, int rasterW, in
     const float need = Need(s, rasterW, rasterH);
     const int cap = RasterCap();
     const int exact = std::clamp(int(std::ceil(need - 0.01f)), 1, cap);
-    const int have = wide ? s.w : s.h;
+    const int have = s.asked ? s.asked : wide ? s.w : s.h;
     s.sameNeedFrames = exact == s.lastNeed ? s.sameNeedFrames + 1 : 0;
     s.lastNeed = exact;
     int target = 0;  // the size to rasterise at now, if any

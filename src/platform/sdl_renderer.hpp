@@ -108,6 +108,8 @@ private:
         std::string svgData;         // kept so a new size needs no disk read
         float naturalW = 0, naturalH = 0;
         int w = 0, h = 0;            // texture size now
+        int asked = 0;               // along the longer side, what it was rasterised for (the
+                                     // rasteriser may round the size it gives up by a pixel)
         bool opaque = false;         // no pixel of the texture is transparent
         SDL_Rect content{};          // the pixels that are not fully transparent (of w x h)
         SDL_Rect crop{};             // the part of the w x h picture the texture holds

@@ -226,6 +226,17 @@ TEST_F(RendererTest, VectorSpritesRasteriseAtTheSizeTheyAreDrawn) {
 // Sprites without a transparent pixel are copied without blending: they must still cover what
 // is behind them exactly, fade when faded, and sprites with transparent parts must still show
 // what is behind those.
+// The rasteriser may give a pixel more than asked (240 wide comes back 241): a sprite that stays at
+// its size is still rasterised once, not again every frame once it has settled.
+TEST_F(RendererTest, ASizeTheRasteriserRoundsUpIsRasterisedOnce) {
+    r = plat::SdlRenderer::CreateSoftware(400, 200, log, kFixturePaths);
+    list.width = 400;
+    list.height = 200;
+    Quad(list, "wide_bar", 10, 10, 240, 60);
+    for (int frame = 0; frame < 100; ++frame) r->Draw(list);
+    EXPECT_EQ(r->stats().rasterisations, 1);
+}
+
 TEST_F(RendererTest, OpaqueSpritesCoverExactlyAndStillFade) {
     Quad(list, "", 0, 0, 120, 120, {1, 1, 1, 1});
     Quad(list, "quadrants", 0, 0, 60, 60);
