@@ -184,14 +184,16 @@ int World::OrderIndex(const Object* o) const {
 Object* World::Find(std::string_view target) const {
     if (target.empty()) return nullptr;
     size_t dbl = target.find("//");
+    // The hierarchy order is read in place: nothing below changes the tree.
+    RebuildOrder();
     if (dbl != std::string_view::npos) {
         std::string_view name = target.substr(0, dbl), rest = target.substr(dbl + 2);
-        for (Object* o : AllObjects())
+        for (Object* o : order_)
             if (o->name() == name) return o->Find(rest);
         return nullptr;
     }
     if (target.find('/') == std::string_view::npos) {
-        for (Object* o : AllObjects())
+        for (Object* o : order_)
             if (o->name() == target) return o;
         return nullptr;
     }
@@ -233,11 +235,11 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
         if (hookCompsDirty_) {
             // What one component of a class showed, every component of the class shares: those of
             // inactive objects, never called yet, stay out of the lists too.
-            for (Component* c : comps_)
+            // One pass: each component is read once, in hierarchy order, for all four lists.
+            for (auto& list : hookComps_) list.clear();
+            for (Component* c : comps_) {
                 if (auto it = typeNoHooks_.find(c->dynamicType_); it != typeNoHooks_.end()) c->noHooks_ |= it->second;
-            for (int k = 0; k < 4; ++k) {
-                hookComps_[k].clear();
-                for (Component* c : comps_)
+                for (int k = 0; k < 4; ++k)
                     if (!(c->noHooks_ & (1u << k))) hookComps_[k].push_back(c);
             }
             hookCompsDirty_ = false;
@@ -259,9 +261,10 @@ void World::ForEachActive(const char* hook, unsigned skipBit, F&& fn) {
             ++walkDepth_;
             const std::vector<Component*>& list = activeHookComps_[k];
             for (size_t i = 0, n = list.size(); i < n; ++i) {
+                // Listed components are alive: none is freed while a frame's hooks run, and the
+                // lists are made again after any is.
                 Component* c = list[i];
-                if (((c->noHooks_ | c->idleHooks_) & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_ ||
-                    !c->life_->alive)
+                if (((c->noHooks_ | c->idleHooks_) & skipBit) || !c->enabled_ || !c->object_->activeInHierarchy_)
                     continue;
                 Guarded(c, hook, [&] { fn(*c); });
                 if ((c->noHooks_ & skipBit) && c->dynamicType_) typeNoHooks_[c->dynamicType_] |= skipBit;

@@ -154,16 +154,20 @@ public:
     std::vector<Object*> Roots() const;
     // Every object in hierarchy order, parents first.
     std::vector<Object*> AllObjects() const;
+    // Both read the hierarchy order in place (no copy): looking calls no component.
     template <class T>
     std::vector<T*> FindAll() const {
+        RebuildOrder();
         std::vector<T*> out;
-        for (Object* o : AllObjects())
-            for (auto* t : o->GetAll<T>()) out.push_back(t);
+        for (Object* o : order_)
+            for (auto& c : o->components())
+                if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     template <class T>
     T* FindFirst() const {
-        for (Object* o : AllObjects())
+        RebuildOrder();
+        for (Object* o : order_)
             if (auto* t = o->Get<T>()) return t;
         return nullptr;
     }
