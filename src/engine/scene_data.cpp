@@ -31,6 +31,8 @@ struct Deferred {
 };
 
 // One build: a scene, a template copy or a check. Collects deferred references and errors.
+struct ObjectKeys;
+
 class BuildContext : public LoadContext {
 public:
     BuildContext(SceneData& data, World& world, std::vector<std::string>& errors, bool checking)
@@ -65,7 +67,7 @@ private:
     size_t built_ = 0;
 
     Object* ResolvePath(const std::string& path, Object* scope, std::string& err);
-    bool ApplyObjectKeys(Object& o, const Json& j, const std::string& at);
+    bool ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std::string& at);
 
     SceneData& data_;
     World& world_;
@@ -86,6 +88,32 @@ bool ReadVec(const Json& j, size_t n, float* out) {
     return true;
 }
 
+// The keys of an object in the data, found in one pass over it: looking each one up by name would
+// compare strings again for every key of every object a scene builds.
+struct ObjectKeys {
+    const Json *name = nullptr, *tag = nullptr, *active = nullptr, *position = nullptr, *rotation = nullptr,
+               *scale = nullptr, *rect = nullptr, *components = nullptr, *children = nullptr, *tmpl = nullptr;
+    // Notes the value of a known key; false for a key objects do not have.
+    bool Take(std::string_view k, const Json& v) {
+        const Json** slot = nullptr;
+        switch (k.size()) {
+        case 3: slot = k == "tag" ? &tag : nullptr; break;
+        case 4: slot = k == "name" ? &name : k == "rect" ? &rect : nullptr; break;
+        case 5: slot = k == "scale" ? &scale : nullptr; break;
+        case 6: slot = k == "active" ? &active : nullptr; break;
+        case 8:
+            slot = k == "position" ? &position : k == "rotation" ? &rotation : k == "children" ? &children
+                 : k == "template" ? &tmpl : nullptr;
+            break;
+        case 10: slot = k == "components" ? &components : nullptr; break;
+        default: break;
+        }
+        if (!slot) return false;
+        *slot = &v;
+        return true;
+    }
+};
+
 std::string Known(const std::set<std::string>& keys) {
     std::string s;
     for (auto& k : keys) s += (s.empty() ? "" : ", ") + k;
@@ -94,26 +122,26 @@ std::string Known(const std::set<std::string>& keys) {
 
 }  // namespace
 
-bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& at) {
+bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std::string& at) {
     bool ok = true;
     auto bad = [&](const std::string& key, const std::string& what) {
         Error(at + ": " + key + ": " + what);
         ok = false;
     };
-    if (j.contains("name")) {
-        if (j["name"].is_string()) o.SetName(j["name"].get<std::string>());
+    if (keys.name) {
+        if (keys.name->is_string()) o.SetName(keys.name->get<std::string>());
         else bad("name", "expected a string");
     }
-    if (j.contains("tag")) {
-        if (j["tag"].is_string()) o.SetTag(j["tag"].get<std::string>());
+    if (keys.tag) {
+        if (keys.tag->is_string()) o.SetTag(keys.tag->get<std::string>());
         else bad("tag", "expected a string");
     }
-    if (j.contains("active")) {
-        if (j["active"].is_boolean()) o.SetActive(j["active"].get<bool>());
+    if (keys.active) {
+        if (keys.active->is_boolean()) o.SetActive(keys.active->get<bool>());
         else bad("active", "expected true or false");
     }
-    if (j.contains("rect")) {
-        const Json& r = j["rect"];
+    if (keys.rect) {
+        const Json& r = *keys.rect;
         if (!r.is_object()) {
             bad("rect", "expected an object");
         } else {
@@ -141,10 +169,10 @@ bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& 
             if (r.contains("offsetMax") && ReadVec(r["offsetMax"], 2, f)) o.SetOffsetMax({f[0], f[1]});
         }
     }
-    if (j.contains("position")) {
+    if (keys.position) {
         float f[3] = {0, 0, 0};
-        if (!ReadVec(j["position"], 3, f)) {
-            bad("position", "expected [x, y] or [x, y, z], got " + j["position"].dump());
+        if (!ReadVec(*keys.position, 3, f)) {
+            bad("position", "expected [x, y] or [x, y, z], got " + keys.position->dump());
         } else if (o.hasRect()) {
             // For rectangles x and y come from the layout; only the depth is taken.
             Vec3 p = o.localPosition();
@@ -153,13 +181,13 @@ bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& 
             o.SetLocalPosition({f[0], f[1], f[2]});
         }
     }
-    if (j.contains("rotation")) {
+    if (keys.rotation) {
         float r;
-        if (JsonToFloat(j["rotation"], r)) o.SetLocalRotation(r);
+        if (JsonToFloat(*keys.rotation, r)) o.SetLocalRotation(r);
         else bad("rotation", "expected degrees (a number within the float range)");
     }
-    if (j.contains("scale")) {
-        const Json& s = j["scale"];
+    if (keys.scale) {
+        const Json& s = *keys.scale;
         float f[3] = {1, 1, 1};
         float v;
         if (JsonToFloat(s, v)) {
@@ -175,7 +203,11 @@ bool BuildContext::ApplyObjectKeys(Object& o, const Json& j, const std::string& 
 
 Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::string& file,
                                   const std::string& parentPath, int depth, bool templateRoot) {
-    std::string name = j.is_object() && j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    ObjectKeys keys;
+    bool unknownKeys = false;
+    if (j.is_object())
+        for (auto& [k, v] : j.items()) unknownKeys = !keys.Take(k, v) || unknownKeys;
+    std::string name = keys.name && keys.name->is_string() ? keys.name->get<std::string>() : "";
     std::string at = file + ": " + (parentPath.empty() ? "" : parentPath + "/") + (name.empty() ? "(unnamed)" : name);
     if (!j.is_object()) {
         Error(at + ": expected an object, got " + j.dump().substr(0, 60));
@@ -185,18 +217,18 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         Error(at + ": objects nested too deeply (a template that includes itself?)");
         return nullptr;
     }
-    for (auto& [k, v] : j.items()) {
-        (void)v;
-        if (!kObjectKeys.count(k)) Error(at + ": unknown key \"" + k + "\" (known: " + Known(kObjectKeys) + ")");
-    }
+    if (unknownKeys)
+        for (auto& [k, v] : j.items())
+            if (ObjectKeys probe; !probe.Take(k, v))
+                Error(at + ": unknown key \"" + k + "\" (known: " + Known(kObjectKeys) + ")");
     Object* o = nullptr;
-    if (j.contains("template")) {
-        if (!j["template"].is_string()) {
+    if (keys.tmpl) {
+        if (!keys.tmpl->is_string()) {
             Error(at + ": template: expected a file name");
             return nullptr;
         }
         std::string err;
-        Template t = data_.LoadTemplate(j["template"].get<std::string>(), err);
+        Template t = data_.LoadTemplate(keys.tmpl->get<std::string>(), err);
         if (!t) {
             Error(at + ": template: " + err);
             return nullptr;
@@ -213,9 +245,9 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         templateChain_.pop_back();
         if (!o) return nullptr;
         // The copy's own internal references were deferred with the copy as their scope.
-        ApplyObjectKeys(*o, j, at);
+        ApplyObjectKeys(*o, keys, at);
     } else {
-        if (name.empty() && !j.contains("name")) Error(at + ": name: missing");
+        if (name.empty() && !keys.name) Error(at + ": name: missing");
         if (++built_ > kMaxObjectsPerBuild) {
             if (built_ == kMaxObjectsPerBuild + 1)
                 Error(at + ": more than " + std::to_string(kMaxObjectsPerBuild) +
@@ -224,9 +256,9 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         }
         o = &world_.Create(name, parent);
         if (templateRoot) scope = o;
-        ApplyObjectKeys(*o, j, at);
-        if (j.contains("components")) {
-            const Json& comps = j["components"];
+        ApplyObjectKeys(*o, keys, at);
+        if (keys.components) {
+            const Json& comps = *keys.components;
             if (!comps.is_array()) {
                 Error(at + ": components: expected a list");
             } else {
@@ -268,8 +300,8 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
     }
     std::string myPath = (parentPath.empty() ? "" : parentPath + "/") + o->name();
     if (checking_) origins[o].emplace_back(file, myPath);
-    if (j.contains("children")) {
-        const Json& ch = j["children"];
+    if (keys.children) {
+        const Json& ch = *keys.children;
         if (!ch.is_array()) {
             Error(at + ": children: expected a list");
         } else {

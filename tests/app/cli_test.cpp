@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"malformed_json", "--check " + kFixtures + "/broken/malformed.json", 1, {"malformed.json:4:", "malformed JSON"}},
         Case{"unknown_type", "--check " + kFixtures + "/broken/unknown_type.json", 1,
              {"unknown_type.json: Canvas/Panel", "unknown component type \"Imagee\""}},
+        Case{"unknown_key", "--check " + kFixtures + "/broken/unknown_key.json", 1,
+             {"Canvas/Panel: unknown key \"postion\" (known: active, children, components, name, position,"}},
         Case{"unknown_field", "--check " + kFixtures + "/broken/unknown_field.json", 1,
              {"Canvas/Panel: Image.sprit", "unknown field"}},
         Case{"wrong_type", "--check " + kFixtures + "/broken/wrong_type.json", 1,
