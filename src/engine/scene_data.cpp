@@ -39,7 +39,7 @@ public:
         : data_(data), world_(world), errors_(errors), checking_(checking) {}
 
     void Defer(std::string path, std::function<bool(Object*, std::string&)> set) override {
-        deferred_.push_back({std::move(path), std::move(set), where, scope});
+        deferred_.push_back({std::move(path), std::move(set), Where(), scope});
     }
     Template LoadTemplate(const std::string& file, std::string& err) override { return data_.LoadTemplate(file, err); }
     bool checking() const override { return checking_; }
@@ -54,7 +54,16 @@ public:
     void RunChecks(Object& root, const std::string& file);
     void CheckTouchTargets(const std::vector<Object*>& roots, const std::string& file);
 
+    // What references deferred now are reported against: the field being read, or the reference
+    // being resolved. A field's is put together only when asked for, since most fields defer nothing.
     std::string where;
+    struct FieldAt {
+        const std::string* at = nullptr;  // the object's; null when no field is being read
+        std::string_view type, key;
+    } field;
+    std::string Where() const {
+        return field.at ? *field.at + ": " + std::string(field.type) + "." + std::string(field.key) : where;
+    }
     Object* scope = nullptr;
     std::vector<Object*> sceneRoots;
     // Where each object is written: (file, path in that file), the innermost template first. The
@@ -277,22 +286,24 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                     Component& comp = o->Attach(info->make());
                     for (auto& [k, v] : c.items()) {
                         if (k == "type") continue;
-                        std::string fat = at + ": " + type + "." + k;
+                        auto fat = [&] { return at + ": " + type + "." + k; };
                         if (k == "enabled") {
                             if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
-                            else Error(fat + ": expected true or false");
+                            else Error(fat() + ": expected true or false");
                             continue;
                         }
                         const FieldInfo* f = info->field(k);
                         if (!f) {
                             std::string known;
                             for (auto& fi : info->fields) known += (known.empty() ? "" : ", ") + fi.name;
-                            Error(fat + ": unknown field (known: " + (known.empty() ? "none" : known) + ")");
+                            Error(fat() + ": unknown field (known: " + (known.empty() ? "none" : known) + ")");
                             continue;
                         }
-                        where = fat;
+                        field = {&at, type, k};
                         std::string err;
-                        if (!ReadField(*f, comp, v, *this, err)) Error(fat + ": " + err);
+                        const bool read = ReadField(*f, comp, v, *this, err);
+                        field = {};
+                        if (!read) Error(fat() + ": " + err);
                     }
                 }
             }
