@@ -539,6 +539,29 @@ std::vector<double> window_min(const std::vector<double>& r, std::size_t h, bool
     return out;
 }
 
+// The limiter's gain curve smoothed: a slow release forwards, a quick attack backwards (the fade
+// in ahead of a peak). A loop runs each pass twice round so the gain is continuous across the seam.
+void smooth_gain(std::vector<double>& g, bool circular) {
+    const std::size_t n = g.size();
+    const double release = 1.0 - std::exp(-1.0 / (0.08 * kSr));
+    const double attack = 1.0 - std::exp(-1.0 / (0.004 * kSr));
+    const int laps = circular ? 2 : 1;
+    double s = 1.0;
+    for (int lap = 0; lap < laps; ++lap) {
+        for (std::size_t i = 0; i < n; ++i) {
+            s = std::min(g[i], s + (1.0 - s) * release);
+            g[i] = s;
+        }
+    }
+    s = 1.0;
+    for (int lap = 0; lap < laps; ++lap) {
+        for (std::size_t i = n; i-- > 0;) {
+            s = std::min(g[i], s + (1.0 - s) * attack);
+            g[i] = s;
+        }
+    }
+}
+
 // Offline peak limiter. The gain never exceeds ceiling/|x| at any sample, so
 // nothing passes the ceiling. The needed reduction is held for 10 ms either
 // side (longer than a cycle of anything but deep bass, so the gain does not
@@ -558,24 +581,7 @@ void limit(std::vector<double>& x, double ceiling, bool circular) {
     if (!needed) return;
 
     g = window_min(g, static_cast<std::size_t>(0.01 * kSr), circular);
-    const double release = 1.0 - std::exp(-1.0 / (0.08 * kSr));
-    const double attack = 1.0 - std::exp(-1.0 / (0.004 * kSr));
-    // A loop runs each pass twice round so the gain is continuous across the seam.
-    const int laps = circular ? 2 : 1;
-    double s = 1.0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (std::size_t i = 0; i < n; ++i) {
-            s = std::min(g[i], s + (1.0 - s) * release);
-            g[i] = s;
-        }
-    }
-    s = 1.0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (std::size_t i = n; i-- > 0;) {
-            s = std::min(g[i], s + (1.0 - s) * attack);
-            g[i] = s;
-        }
-    }
+    smooth_gain(g, circular);
     for (std::size_t i = 0; i < n; ++i) x[i] = std::clamp(x[i] * g[i], -ceiling, ceiling);
 }
 
@@ -623,23 +629,7 @@ bool limiter_gain(const std::vector<double>& mix, double level, double ceiling, 
         if (a > ceiling) g[i] = ceiling / a;
     }
     window_min_in_place(g, static_cast<std::size_t>(0.01 * kSr), circular);
-    const double release = 1.0 - std::exp(-1.0 / (0.08 * kSr));
-    const double attack = 1.0 - std::exp(-1.0 / (0.004 * kSr));
-    const int laps = circular ? 2 : 1;
-    double s = 1.0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (std::size_t i = 0; i < n; ++i) {
-            s = std::min(g[i], s + (1.0 - s) * release);
-            g[i] = s;
-        }
-    }
-    s = 1.0;
-    for (int lap = 0; lap < laps; ++lap) {
-        for (std::size_t i = n; i-- > 0;) {
-            s = std::min(g[i], s + (1.0 - s) * attack);
-            g[i] = s;
-        }
-    }
+    smooth_gain(g, circular);
     return true;
 }
 
