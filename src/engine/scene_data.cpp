@@ -286,7 +286,10 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                     Component& comp = o->Attach(info->make());
                     for (auto& [k, v] : c.items()) {
                         if (k == "type") continue;
-                        auto fat = [&] { return at + ": " + type + "." + k; };
+                        // A named copy of the reference: the browser build's clang cannot capture a
+                        // structured binding.
+                        const std::string& key = k;
+                        auto fat = [&] { return at + ": " + type + "." + key; };
                         if (k == "enabled") {
                             if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
                             else Error(fat() + ": expected true or false");
