@@ -41,6 +41,18 @@ function(tillomed_layer name)
   endif()
 endfunction()
 
+# The game's layers between the engine and the app, the same in every build.
+function(tillomed_game_layers)
+  tillomed_layer(sound USES engine)
+  tillomed_layer(core USES sound)
+  tillomed_layer(map USES core)
+  tillomed_layer(tools USES sound)
+  tillomed_layer(ward USES core tools)
+  tillomed_layer(treatment_games USES tools)
+  tillomed_layer(arcade USES core)
+  tillomed_layer(rewards USES core)
+endfunction()
+
 # Proof that the layering holds, for the test suite: each row names a layer, a header it must not
 # see and a layer that may. A header is compiled alone with the include roots of each of the two
 # layers: the first must fail for want of the header, the second must compile it.

@@ -35,14 +35,7 @@ tillomed_layer(platform EXCLUDE ${_desktop_only} PRIVATE_LIBS sfxgen_core)
 target_compile_definitions(tillomed_platform PRIVATE TILLOMED_ASSET_DIR="/assets"
                            TILLOMED_FONT_DIR="/fonts")
 tillomed_layer(engine USES platform)
-tillomed_layer(sound USES engine)
-tillomed_layer(core USES sound)
-tillomed_layer(map USES core)
-tillomed_layer(tools USES sound)
-tillomed_layer(ward USES core tools)
-tillomed_layer(treatment_games USES tools)
-tillomed_layer(arcade USES core)
-tillomed_layer(rewards USES core)
+tillomed_game_layers()
 tillomed_layer(app USES map ward treatment_games arcade rewards
                EXCLUDE main.cpp main_loop.cpp game_desktop.cpp asset_check.cpp web_main.cpp)
 

@@ -193,46 +193,27 @@ int SilentAudio::Play(const std::string& clip, float volume, bool loop) {
     if (catalog_.File(clip).empty() || len <= 0) return 0;
     if (played_.size() == kPlayedKept) played_.pop_front();
     played_.push_back(clip);
-    int id = nextVoice_;
-    nextVoice_ = nextVoice_ == INT32_MAX ? 1 : nextVoice_ + 1;
-    voices_[id] = Voice{clip, now_, double(len), Clamp01(volume), loop};
-    return id;
+    return voices_.Start(clip, double(len), Clamp01(volume), loop);
 }
 
-void SilentAudio::Stop(int voice) { voices_.erase(voice); }
+void SilentAudio::Stop(int voice) { voices_.Stop(voice); }
 
 void SilentAudio::SetVolume(int voice, float volume) {
-    auto it = voices_.find(voice);
-    if (it != voices_.end()) it->second.volume = Clamp01(volume);
+    if (VoiceClock::Voice* v = voices_.Find(voice)) v->volume = Clamp01(volume);
 }
 
-bool SilentAudio::IsPlaying(int voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return false;
-    return it->second.loop || now_ - it->second.start < it->second.length;
-}
+bool SilentAudio::IsPlaying(int voice) const { return voices_.IsPlaying(voice); }
 
-void SilentAudio::Advance(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) return;
-    now_ += seconds;
-    for (auto it = voices_.begin(); it != voices_.end();) {
-        if (!it->second.loop && now_ - it->second.start >= it->second.length)
-            it = voices_.erase(it);
-        else
-            ++it;
-    }
-}
+void SilentAudio::Advance(double seconds) { voices_.Advance(seconds); }
 
 std::optional<float> SilentAudio::VoiceVolume(int voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return std::nullopt;
-    return it->second.volume;
+    const VoiceClock::Voice* v = voices_.Find(voice);
+    return v ? std::optional<float>(v->volume) : std::nullopt;
 }
 
 std::optional<bool> SilentAudio::VoiceLoops(int voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return std::nullopt;
-    return it->second.loop;
+    const VoiceClock::Voice* v = voices_.Find(voice);
+    return v ? std::optional<bool>(v->loop) : std::nullopt;
 }
 
 // ---- clip data
@@ -303,14 +284,14 @@ std::shared_ptr<ClipData> StreamFrom(const std::string& path, const WavInfo& inf
 
 // Any WAV file SDL reads, as 16-bit mono samples at the game's rate, in memory.
 std::shared_ptr<ClipData> DecodeWav(const std::string& path, std::string& err) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+    if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) {
         err = std::string("cannot read ") + path + ": " + SDL_GetError();
         return nullptr;
     }
-    SDL_AudioStream* s = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kRate);
+    SDL_AudioStream* s = SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, 1, kRate);
     auto d = std::make_shared<ClipData>();
     bool ok = s && SDL_AudioStreamPut(s, buf, int(len)) == 0 && SDL_AudioStreamFlush(s) == 0;
     if (ok) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/device.hpp"
+#include "platform/voice_clock.hpp"
 
 namespace plat {
 
@@ -77,7 +78,7 @@ public:
 
     int Play(const std::string& clip, float volume, bool loop) override;
     void Stop(int voice) override;
-    void StopAll() override { voices_.clear(); }
+    void StopAll() override { voices_.StopAll(); }
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
     float ClipLength(const std::string& clip) override { return catalog_.Length(clip); }
@@ -89,21 +90,12 @@ public:
     // The latest clips started (at most kPlayedKept), oldest first; a long run keeps no more.
     static constexpr size_t kPlayedKept = 64;
     std::vector<std::string> played() const { return {played_.begin(), played_.end()}; }
-    double now() const { return now_; }
+    double now() const { return voices_.now(); }
 
 private:
-    struct Voice {
-        std::string clip;
-        double start = 0;
-        double length = 0;
-        float volume = 1;
-        bool loop = false;
-    };
     ClipCatalog catalog_;
-    std::map<int, Voice> voices_;
+    VoiceClock voices_;
     std::deque<std::string> played_;
-    double now_ = 0;
-    int nextVoice_ = 1;
 };
 
 // A clip ready to play: 16-bit mono samples at 44100 Hz, in memory, or read from a file as it

@@ -35,39 +35,25 @@ float RecipeLengths::Length(const std::string& clip) {
 int WebAudioOut::Play(const std::string& clip, float volume, bool loop) {
     float length = lengths_.Length(clip);
     if (length <= 0) return 0;
-    int v = nextVoice_++;
-    voices_[v] = Voice{now_, length, loop};
+    const int v = voices_.Start(clip, length, volume, loop);
     if (live_) tw_audio_play(v, clip.c_str(), volume, loop ? 1 : 0);
     return v;
 }
 
 void WebAudioOut::Stop(int voice) {
-    if (voices_.erase(voice) && live_) tw_audio_stop(voice);
+    if (voices_.Stop(voice) && live_) tw_audio_stop(voice);
 }
 
 void WebAudioOut::SetVolume(int voice, float volume) {
-    if (voices_.count(voice) && live_) tw_audio_volume(voice, volume);
+    if (voices_.Find(voice) && live_) tw_audio_volume(voice, volume);
 }
 
-bool WebAudioOut::IsPlaying(int voice) const {
-    auto it = voices_.find(voice);
-    if (it == voices_.end()) return false;
-    return it->second.loop || now_ - it->second.start < it->second.length;
-}
+bool WebAudioOut::IsPlaying(int voice) const { return voices_.IsPlaying(voice); }
 
-void WebAudioOut::Advance(double seconds) {
-    if (!(seconds > 0)) return;
-    now_ += seconds;
-    for (auto it = voices_.begin(); it != voices_.end();) {
-        if (!it->second.loop && now_ - it->second.start >= it->second.length)
-            it = voices_.erase(it);
-        else
-            ++it;
-    }
-}
+void WebAudioOut::Advance(double seconds) { voices_.Advance(seconds); }
 
 void WebAudioOut::StopAll() {
-    voices_.clear();
+    voices_.StopAll();
     if (live_) tw_audio_stop_all();
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/device.hpp"
 #include "platform/services.hpp"
+#include "platform/voice_clock.hpp"
 
 namespace plat {
 
@@ -45,15 +46,9 @@ public:
     void StopAll() override;
 
 private:
-    struct Voice {
-        double start = 0, length = 0;
-        bool loop = false;
-    };
     RecipeLengths lengths_;
     bool live_;
-    std::map<int, Voice> voices_;
-    double now_ = 0;
-    int nextVoice_ = 1;
+    VoiceClock voices_;
 };
 
 // Encodes draw lists for the page's canvas.
