@@ -24,7 +24,8 @@ void TriggerArea::OnEnable() {
 
 bool TriggerArea::RefreshShape() {
     // The shape leaves the poses out, so a tool that only wiggles keeps its contacts as they were.
-    unsigned stamp = object().worldStampWithoutPoses();
+    const Object& o = object();
+    unsigned stamp = o.worldStampWithoutPoses();
     if (shapeValid_ && stamp == stamp_ && keptKind_ == shape && keptSize_ == size && keptOffset_ == offset &&
         keptRadius_ == radius)
         return false;
@@ -34,7 +35,7 @@ bool TriggerArea::RefreshShape() {
     keptSize_ = size;
     keptOffset_ = offset;
     keptRadius_ = radius;
-    shape_ = WorldShape();
+    shape_ = ShapeFor(o.localToWorldWithoutPoses());  // cached by the stamp above
     const Shape& sh = shape_;
     Vec2 e = sh.kind == AreaShape::Circle ? Vec2{sh.radius, sh.radius}
                                           : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
@@ -44,8 +45,9 @@ bool TriggerArea::RefreshShape() {
 }
 void TriggerArea::OnDisable() { world().UnregisterArea(this); }
 
-TriggerArea::Shape TriggerArea::WorldShape() const {
-    Affine m = object().localToWorldWithoutPoses();
+TriggerArea::Shape TriggerArea::WorldShape() const { return ShapeFor(object().localToWorldWithoutPoses()); }
+
+TriggerArea::Shape TriggerArea::ShapeFor(const Affine& m) const {
     Shape s;
     s.kind = shape;
     Vec3 c = m.apply({offset.x, offset.y, 0});

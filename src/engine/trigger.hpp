@@ -10,6 +10,8 @@
 
 namespace eng {
 
+struct Affine;
+
 enum class AreaShape { Box, Circle };
 
 class TriggerArea : public Component {
@@ -37,6 +39,7 @@ public:
 
 private:
     friend class World;
+    Shape ShapeFor(const Affine& toWorld) const;
     // Brings the cached world shape and bounds up to date; true if they changed.
     bool RefreshShape();
     unsigned long long id_ = 0;
@@ -44,6 +47,7 @@ private:
     Shape shape_{};
     Rect bounds_{};
     bool shapeValid_ = false;
+    bool moved_ = false;  // during a search: the shape changed since the last one
     unsigned stamp_ = 0;
     AreaShape keptKind_ = AreaShape::Box;
     Vec2 keptSize_, keptOffset_;

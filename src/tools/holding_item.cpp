@@ -28,8 +28,14 @@ bool& HoldingItemOverItem::done(int k) {
 }
 
 const ToolRow* HoldingItemOverItem::Row() const {
-    const ToolRow* r = FindTool(object().name());
-    return r && r->kind == ToolKind::HoldOver ? r : nullptr;
+    // Asked several times per contact and step: looked up again only when the name changes.
+    if (!rowLooked_ || rowName_ != object().name()) {
+        const ToolRow* r = FindTool(object().name());
+        row_ = r && r->kind == ToolKind::HoldOver ? r : nullptr;
+        rowName_ = object().name();
+        rowLooked_ = true;
+    }
+    return row_;
 }
 
 void HoldingItemOverItem::FindWounds() {
@@ -94,7 +100,8 @@ int HoldingItemOverItem::SpotCount() const {
 int HoldingItemOverItem::SpotIndex(const eng::Object& other) const {
     const ToolRow* r = Row();
     if (!r) return -1;
-    for (int k = 0; k < SpotCount(); ++k) {
+    const int n = SpotCount();
+    for (int k = 0; k < n; ++k) {
         bool match = r->spots.empty() ? wounds[size_t(k)].get() == &other : r->spots[size_t(k)] == other.name();
         if (match) return k;
     }

@@ -62,6 +62,10 @@ private:
     void StartWorking();
     void StopWorking();
     bool Held() const;
+
+    mutable const ToolRow* row_ = nullptr;
+    mutable std::string rowName_;  // the name row_ was looked up for
+    mutable bool rowLooked_ = false;
 };
 
 }  // namespace tools
