@@ -97,6 +97,22 @@ bool ReadVec(const Json& j, size_t n, float* out) {
     return true;
 }
 
+std::string ChainKey(const SceneData& data, const std::string& file) {
+    return fs::path(data.Resolve(file)).lexically_normal().string();
+}
+
+// The field a rectangle key sets directly; null for the offsets and for unknown keys. Chosen by
+// length first: every object of a canvas has a rectangle.
+Vec2* RectSlot(RectTransform& rt, std::string_view k) {
+    switch (k.size()) {
+    case 4: return k == "size" ? &rt.sizeDelta : nullptr;
+    case 5: return k == "pivot" ? &rt.pivot : nullptr;
+    case 8: return k == "anchored" ? &rt.anchoredPosition : nullptr;
+    case 9: return k == "anchorMin" ? &rt.anchorMin : k == "anchorMax" ? &rt.anchorMax : nullptr;
+    default: return nullptr;
+    }
+}
+
 // The keys of an object in the data, found in one pass over it: looking each one up by name would
 // compare strings again for every key of every object a scene builds.
 struct ObjectKeys {
@@ -155,27 +171,28 @@ bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std:
             bad("rect", "expected an object");
         } else {
             RectTransform& rt = o.rect();
+            // Offsets depend on anchors and pivot, so they go last.
+            bool hasOffsetMin = false, hasOffsetMax = false;
+            Vec2 offsetMin, offsetMax;
             for (auto& [k, v] : r.items()) {
-                float f[2];
-                if (!kRectKeys.count(k)) {
+                Vec2* slot = RectSlot(rt, k);
+                const bool isMin = k == "offsetMin", isMax = !isMin && k == "offsetMax";
+                if (!slot && !isMin && !isMax) {
                     bad("rect." + k, "unknown key (known: " + Known(kRectKeys) + ")");
                     continue;
                 }
+                float f[2];
                 if (!ReadVec(v, 2, f)) {
                     bad("rect." + k, "expected [x, y], got " + v.dump());
                     continue;
                 }
-                Vec2 val{f[0], f[1]};
-                if (k == "anchorMin") rt.anchorMin = val;
-                else if (k == "anchorMax") rt.anchorMax = val;
-                else if (k == "pivot") rt.pivot = val;
-                else if (k == "size") rt.sizeDelta = val;
-                else if (k == "anchored") rt.anchoredPosition = val;
+                const Vec2 val{f[0], f[1]};
+                if (slot) *slot = val;
+                else if (isMin) hasOffsetMin = true, offsetMin = val;
+                else hasOffsetMax = true, offsetMax = val;
             }
-            // Offsets depend on anchors and pivot, so they go last.
-            float f[2];
-            if (r.contains("offsetMin") && ReadVec(r["offsetMin"], 2, f)) o.SetOffsetMin({f[0], f[1]});
-            if (r.contains("offsetMax") && ReadVec(r["offsetMax"], 2, f)) o.SetOffsetMax({f[0], f[1]});
+            if (hasOffsetMin) o.SetOffsetMin(offsetMin);
+            if (hasOffsetMax) o.SetOffsetMax(offsetMax);
         }
     }
     if (keys.position) {
@@ -242,7 +259,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
             Error(at + ": template: " + err);
             return nullptr;
         }
-        std::string key = fs::path(data_.Resolve(t->file)).lexically_normal().string();
+        std::string key = t->chainKey.empty() ? ChainKey(data_, t->file) : t->chainKey;
         if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
             Error(at + ": template: \"" + t->file + "\" includes itself");
             return nullptr;
@@ -667,6 +684,7 @@ Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
     t->document = cache_.at(Resolve(file));
     t->object = &(*t->document)["object"];
     t->loader = this;
+    t->chainKey = ChainKey(*this, file);
     templates_[file] = t;
     return t;
 }
