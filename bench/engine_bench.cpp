@@ -136,7 +136,7 @@ void BM_EngineFrame(benchmark::State& state) {
     state.counters["areas"] = double(f.world->areaCount());
     state.counters["sequences"] = double(f.world->sequenceCount());
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Headless play as the script runner does it: the device clock moves with game time.
 void BM_HeadlessPlaySpeed(benchmark::State& state) {

@@ -43,6 +43,6 @@ void BM_WardVisitPlaySpeed(benchmark::State& state) {
     }
     state.counters["game_seconds_per_second"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
 }
-BENCHMARK(BM_WardVisitPlaySpeed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WardVisitPlaySpeed)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace

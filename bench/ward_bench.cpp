@@ -63,7 +63,7 @@ void BM_WardFrameDraw(benchmark::State& state) {
     state.counters["text_mib"] = double(r->stats().textBytes) / (1 << 20);
     state.counters["texts"] = double(r->stats().texts);
 }
-BENCHMARK(BM_WardFrameDraw)->Args({1080, 1920})->Args({540, 960})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WardFrameDraw)->Args({1080, 1920})->Args({540, 960})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Game and engine work only (the headless device draws nothing): the patient idles, eyes follow,
 // animations run.
@@ -81,6 +81,6 @@ void BM_WardSteadyFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = double(bench::Allocations() - a0) / double(frames);
 }
-BENCHMARK(BM_WardSteadyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WardSteadyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace

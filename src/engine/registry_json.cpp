@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace eng {
 
@@ -105,15 +106,22 @@ private:
         }
         return true;
     }
+    // The elements wait on a stack shared by all levels, so each list is allocated once at its
+    // final length rather than grown.
     bool Array(Json& out, size_t depth) {
         if (depth > depthLimit_) return false;
         out = Json::array();
         if (OpenEmpty(']')) return true;
-        auto& arr = out.get_ref<Json::array_t&>();
+        const size_t base = pending_.size();
         for (bool done = false; !done;) {
-            arr.emplace_back();
-            if (!Value(arr.back(), depth) || !AfterElement(']', done)) return false;
+            Json element;
+            if (!Value(element, depth) || !AfterElement(']', done)) return false;
+            pending_.push_back(std::move(element));
         }
+        auto& arr = out.get_ref<Json::array_t&>();
+        arr.reserve(pending_.size() - base);
+        for (size_t i = base; i < pending_.size(); ++i) arr.push_back(std::move(pending_[i]));
+        pending_.resize(base);
         return true;
     }
     // Plain characters and the short escapes; UTF-8 as the library checks it (RFC 3629).
@@ -185,6 +193,7 @@ private:
         const bool negative = q < end_ && *q == '-';
         if (negative) ++q;
         if (q == end_) return false;
+        const char* intBegin = q;
         if (*q == '0') {
             ++q;
         } else if (*q >= '1' && *q <= '9') {
@@ -192,14 +201,17 @@ private:
         } else {
             return false;
         }
+        const char* intEnd = q;
+        const char *fracBegin = q, *fracEnd = q, *expBegin = nullptr;
         bool whole = true;
         if (q < end_ && *q == '.') {
-            ++q;
+            fracBegin = ++q;
             if (!digits()) return false;
+            fracEnd = q;
             whole = false;
         }
         if (q < end_ && (*q == 'e' || *q == 'E')) {
-            ++q;
+            expBegin = ++q;
             if (q < end_ && (*q == '+' || *q == '-')) ++q;
             if (!digits()) return false;
             whole = false;
@@ -219,6 +231,11 @@ private:
             p_ = q;
             return true;
         }
+        if (double d; ShortDecimal(intBegin, intEnd, fracBegin, fracEnd, expBegin, q, d)) {
+            out = negative ? -d : d;
+            p_ = q;
+            return true;
+        }
         if (size_t(q - start) >= 64) return false;
         char buf[64];
         std::memcpy(buf, start, size_t(q - start));
@@ -231,9 +248,46 @@ private:
         return true;
     }
 
+    // A decimal of at most 19 significant digits whose value is below 2^53 and whose power of ten
+    // is at most 22: both are exact doubles, so one division or multiplication gives the nearest
+    // double, the very value strtod finds (the data's numbers are nearly all of this kind).
+    static bool ShortDecimal(const char* intBegin, const char* intEnd, const char* fracBegin, const char* fracEnd,
+                             const char* expBegin, const char* end, double& out) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        unsigned long long m = 0;
+        int significant = 0;
+        auto take = [&](const char* b, const char* e) {
+            for (const char* d = b; d < e; ++d) {
+                if (m == 0 && *d == '0') continue;
+                m = m * 10 + unsigned(*d - '0');
+                if (++significant > 19) return false;
+            }
+            return true;
+        };
+        if (!take(intBegin, intEnd) || !take(fracBegin, fracEnd)) return false;
+        long e = -long(fracEnd - fracBegin);
+        if (expBegin) {
+            const bool minus = *expBegin == '-';
+            const char* d = expBegin + (*expBegin == '-' || *expBegin == '+' ? 1 : 0);
+            if (end - d > 4) return false;
+            long x = 0;
+            for (; d < end; ++d) x = x * 10 + (*d - '0');
+            e += minus ? -x : x;
+        }
+        if (m == 0) {
+            out = 0.0;
+            return true;
+        }
+        if (m > (1ull << 53) || e < -22 || e > 22) return false;
+        out = e < 0 ? double(m) / kPow10[-e] : double(m) * kPow10[e];
+        return true;
+    }
+
     const char* p_;
     const char* end_;
     size_t depthLimit_;
+    std::vector<Json> pending_;
 };
 
 }  // namespace

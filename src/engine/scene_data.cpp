@@ -33,6 +33,33 @@ struct Deferred {
 // One build: a scene, a template copy or a check. Collects deferred references and errors.
 struct ObjectKeys;
 
+// Where an object being built is written in its file ("Canvas/Panel/Button"), put together only
+// when a message, a deferred reference or the checker asks: most objects never need it. Each link
+// reads its object's name when asked, as the name stands once the object's own keys are applied.
+struct PathLink {
+    const PathLink* up;
+    const Object* object;
+    std::string str() const {
+        std::string above = up ? up->str() : "";
+        return (above.empty() ? "" : above + "/") + object->name();
+    }
+};
+
+// What messages about an object start with: "file: path/name".
+struct ObjectAt {
+    const std::string& file;
+    const PathLink* parent;
+    std::string_view name;
+    mutable std::string text;
+    const std::string& str() const {
+        if (text.empty()) {
+            std::string above = parent ? parent->str() : "";
+            text = file + ": " + (above.empty() ? "" : above + "/") + (name.empty() ? "(unnamed)" : std::string(name));
+        }
+        return text;
+    }
+};
+
 class BuildContext : public LoadContext {
 public:
     BuildContext(SceneData& data, World& world, std::vector<std::string>& errors, bool checking)
@@ -47,8 +74,8 @@ public:
     void Error(const std::string& msg) { errors_.push_back(msg); }
 
     // templateRoot: this object is the root of a template copy, so references inside it resolve
-    // from it.
-    Object* BuildObject(const Json& j, Object* parent, const std::string& file, const std::string& parentPath,
+    // from it. parentPath: where the parent is written in file (null at the file's root).
+    Object* BuildObject(const Json& j, Object* parent, const std::string& file, const PathLink* parentPath,
                         int depth, bool templateRoot = false);
     void ResolveAll();
     void RunChecks(Object& root, const std::string& file);
@@ -58,11 +85,11 @@ public:
     // being resolved. A field's is put together only when asked for, since most fields defer nothing.
     std::string where;
     struct FieldAt {
-        const std::string* at = nullptr;  // the object's; null when no field is being read
+        const ObjectAt* at = nullptr;  // the object's; null when no field is being read
         std::string_view type, key;
     } field;
     std::string Where() const {
-        return field.at ? *field.at + ": " + std::string(field.type) + "." + std::string(field.key) : where;
+        return field.at ? field.at->str() + ": " + std::string(field.type) + "." + std::string(field.key) : where;
     }
     Object* scope = nullptr;
     std::vector<Object*> sceneRoots;
@@ -76,7 +103,7 @@ private:
     size_t built_ = 0;
 
     Object* ResolvePath(const std::string& path, Object* scope, std::string& err);
-    bool ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std::string& at);
+    bool ApplyObjectKeys(Object& o, const ObjectKeys& keys, const ObjectAt& at);
 
     SceneData& data_;
     World& world_;
@@ -95,6 +122,22 @@ bool ReadVec(const Json& j, size_t n, float* out) {
         if (!JsonToFloat(j[i], out[i])) return false;
     }
     return true;
+}
+
+std::string ChainKey(const SceneData& data, const std::string& file) {
+    return fs::path(data.Resolve(file)).lexically_normal().string();
+}
+
+// The field a rectangle key sets directly; null for the offsets and for unknown keys. Chosen by
+// length first: every object of a canvas has a rectangle.
+Vec2* RectSlot(RectTransform& rt, std::string_view k) {
+    switch (k.size()) {
+    case 4: return k == "size" ? &rt.sizeDelta : nullptr;
+    case 5: return k == "pivot" ? &rt.pivot : nullptr;
+    case 8: return k == "anchored" ? &rt.anchoredPosition : nullptr;
+    case 9: return k == "anchorMin" ? &rt.anchorMin : k == "anchorMax" ? &rt.anchorMax : nullptr;
+    default: return nullptr;
+    }
 }
 
 // The keys of an object in the data, found in one pass over it: looking each one up by name would
@@ -123,6 +166,8 @@ struct ObjectKeys {
     }
 };
 
+const std::string kNoName;
+
 std::string Known(const std::set<std::string>& keys) {
     std::string s;
     for (auto& k : keys) s += (s.empty() ? "" : ", ") + k;
@@ -131,10 +176,10 @@ std::string Known(const std::set<std::string>& keys) {
 
 }  // namespace
 
-bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std::string& at) {
+bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const ObjectAt& at) {
     bool ok = true;
     auto bad = [&](const std::string& key, const std::string& what) {
-        Error(at + ": " + key + ": " + what);
+        Error(at.str() + ": " + key + ": " + what);
         ok = false;
     };
     if (keys.name) {
@@ -155,27 +200,28 @@ bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std:
             bad("rect", "expected an object");
         } else {
             RectTransform& rt = o.rect();
+            // Offsets depend on anchors and pivot, so they go last.
+            bool hasOffsetMin = false, hasOffsetMax = false;
+            Vec2 offsetMin, offsetMax;
             for (auto& [k, v] : r.items()) {
-                float f[2];
-                if (!kRectKeys.count(k)) {
+                Vec2* slot = RectSlot(rt, k);
+                const bool isMin = k == "offsetMin", isMax = !isMin && k == "offsetMax";
+                if (!slot && !isMin && !isMax) {
                     bad("rect." + k, "unknown key (known: " + Known(kRectKeys) + ")");
                     continue;
                 }
+                float f[2];
                 if (!ReadVec(v, 2, f)) {
                     bad("rect." + k, "expected [x, y], got " + v.dump());
                     continue;
                 }
-                Vec2 val{f[0], f[1]};
-                if (k == "anchorMin") rt.anchorMin = val;
-                else if (k == "anchorMax") rt.anchorMax = val;
-                else if (k == "pivot") rt.pivot = val;
-                else if (k == "size") rt.sizeDelta = val;
-                else if (k == "anchored") rt.anchoredPosition = val;
+                const Vec2 val{f[0], f[1]};
+                if (slot) *slot = val;
+                else if (isMin) hasOffsetMin = true, offsetMin = val;
+                else hasOffsetMax = true, offsetMax = val;
             }
-            // Offsets depend on anchors and pivot, so they go last.
-            float f[2];
-            if (r.contains("offsetMin") && ReadVec(r["offsetMin"], 2, f)) o.SetOffsetMin({f[0], f[1]});
-            if (r.contains("offsetMax") && ReadVec(r["offsetMax"], 2, f)) o.SetOffsetMax({f[0], f[1]});
+            if (hasOffsetMin) o.SetOffsetMin(offsetMin);
+            if (hasOffsetMax) o.SetOffsetMax(offsetMax);
         }
     }
     if (keys.position) {
@@ -211,55 +257,55 @@ bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const std:
 }
 
 Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::string& file,
-                                  const std::string& parentPath, int depth, bool templateRoot) {
+                                  const PathLink* parentPath, int depth, bool templateRoot) {
     ObjectKeys keys;
     bool unknownKeys = false;
     if (j.is_object())
         for (auto& [k, v] : j.items()) unknownKeys = !keys.Take(k, v) || unknownKeys;
-    std::string name = keys.name && keys.name->is_string() ? keys.name->get<std::string>() : "";
-    std::string at = file + ": " + (parentPath.empty() ? "" : parentPath + "/") + (name.empty() ? "(unnamed)" : name);
+    const std::string& name = keys.name && keys.name->is_string() ? keys.name->get_ref<const std::string&>() : kNoName;
+    const ObjectAt at{file, parentPath, name, {}};
     if (!j.is_object()) {
-        Error(at + ": expected an object, got " + j.dump().substr(0, 60));
+        Error(at.str() + ": expected an object, got " + j.dump().substr(0, 60));
         return nullptr;
     }
     if (depth > 64) {
-        Error(at + ": objects nested too deeply (a template that includes itself?)");
+        Error(at.str() + ": objects nested too deeply (a template that includes itself?)");
         return nullptr;
     }
     if (unknownKeys)
         for (auto& [k, v] : j.items())
             if (ObjectKeys probe; !probe.Take(k, v))
-                Error(at + ": unknown key \"" + k + "\" (known: " + Known(kObjectKeys) + ")");
+                Error(at.str() + ": unknown key \"" + k + "\" (known: " + Known(kObjectKeys) + ")");
     Object* o = nullptr;
     if (keys.tmpl) {
         if (!keys.tmpl->is_string()) {
-            Error(at + ": template: expected a file name");
+            Error(at.str() + ": template: expected a file name");
             return nullptr;
         }
         std::string err;
         Template t = data_.LoadTemplate(keys.tmpl->get<std::string>(), err);
         if (!t) {
-            Error(at + ": template: " + err);
+            Error(at.str() + ": template: " + err);
             return nullptr;
         }
-        std::string key = fs::path(data_.Resolve(t->file)).lexically_normal().string();
+        std::string key = t->chainKey.empty() ? ChainKey(data_, t->file) : t->chainKey;
         if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
-            Error(at + ": template: \"" + t->file + "\" includes itself");
+            Error(at.str() + ": template: \"" + t->file + "\" includes itself");
             return nullptr;
         }
         templateChain_.push_back(key);
         Object* savedScope = scope;
-        o = BuildObject(*t->object, parent, t->file, "", depth + 1, true);
+        o = BuildObject(*t->object, parent, t->file, nullptr, depth + 1, true);
         scope = savedScope;
         templateChain_.pop_back();
         if (!o) return nullptr;
         // The copy's own internal references were deferred with the copy as their scope.
         ApplyObjectKeys(*o, keys, at);
     } else {
-        if (name.empty() && !keys.name) Error(at + ": name: missing");
+        if (name.empty() && !keys.name) Error(at.str() + ": name: missing");
         if (++built_ > kMaxObjectsPerBuild) {
             if (built_ == kMaxObjectsPerBuild + 1)
-                Error(at + ": more than " + std::to_string(kMaxObjectsPerBuild) +
+                Error(at.str() + ": more than " + std::to_string(kMaxObjectsPerBuild) +
                       " objects in one build (templates that copy each other many times?)");
             return nullptr;
         }
@@ -269,18 +315,19 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
         if (keys.components) {
             const Json& comps = *keys.components;
             if (!comps.is_array()) {
-                Error(at + ": components: expected a list");
+                Error(at.str() + ": components: expected a list");
             } else {
                 for (size_t i = 0; i < comps.size(); ++i) {
                     const Json& c = comps[i];
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                        Error(at + ": components[" + std::to_string(i) + "]: expected {\"type\": name, ...}");
+                    const auto typeAt = c.find("type");  // end() for anything but an object
+                    if (typeAt == c.end() || !typeAt->is_string()) {
+                        Error(at.str() + ": components[" + std::to_string(i) + "]: expected {\"type\": name, ...}");
                         continue;
                     }
-                    std::string type = c["type"].get<std::string>();
+                    const std::string& type = typeAt->get_ref<const std::string&>();
                     const TypeInfo* info = Registry::Global().Find(type);
                     if (!info) {
-                        Error(at + ": components[" + std::to_string(i) + "]: unknown component type \"" + type + "\"");
+                        Error(at.str() + ": components[" + std::to_string(i) + "]: unknown component type \"" + type + "\"");
                         continue;
                     }
                     Component& comp = o->Attach(info->make());
@@ -289,7 +336,7 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                         // A named copy of the reference: the browser build's clang cannot capture a
                         // structured binding.
                         const std::string& key = k;
-                        auto fat = [&] { return at + ": " + type + "." + key; };
+                        auto fat = [&] { return at.str() + ": " + type + "." + key; };
                         if (k == "enabled") {
                             if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
                             else Error(fat() + ": expected true or false");
@@ -312,14 +359,14 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
             }
         }
     }
-    std::string myPath = (parentPath.empty() ? "" : parentPath + "/") + o->name();
-    if (checking_) origins[o].emplace_back(file, myPath);
+    const PathLink myPath{parentPath, o};
+    if (checking_) origins[o].emplace_back(file, myPath.str());
     if (keys.children) {
         const Json& ch = *keys.children;
         if (!ch.is_array()) {
-            Error(at + ": children: expected a list");
+            Error(at.str() + ": children: expected a list");
         } else {
-            for (auto& c : ch) BuildObject(c, o, file, myPath, depth + 1);
+            for (auto& c : ch) BuildObject(c, o, file, &myPath, depth + 1);
         }
     }
     return o;
@@ -642,7 +689,7 @@ bool SceneData::Build(World& world, const SceneEntry& scene, std::string& err) {
     BuildContext ctx(*this, world, errors, false);
     for (auto& o : j["objects"]) {
         ctx.scope = nullptr;
-        if (Object* built = ctx.BuildObject(o, nullptr, scene.file, "", 0)) ctx.sceneRoots.push_back(built);
+        if (Object* built = ctx.BuildObject(o, nullptr, scene.file, nullptr, 0)) ctx.sceneRoots.push_back(built);
     }
     ctx.ResolveAll();
     if (!errors.empty()) {
@@ -667,6 +714,7 @@ Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
     t->document = cache_.at(Resolve(file));
     t->object = &(*t->document)["object"];
     t->loader = this;
+    t->chainKey = ChainKey(*this, file);
     templates_[file] = t;
     return t;
 }
@@ -677,7 +725,7 @@ Object* SceneData::BuildTemplate(World& world, const Template& t, Object* parent
     Json wrapper = {{"template", t->file}};
     if (templates_.find(t->file) == templates_.end()) templates_[t->file] = t;
     // Built as an object naming the template, so the copy's references resolve from its own root.
-    Object* root = ctx.BuildObject(wrapper, parent, t->file, "", 0);
+    Object* root = ctx.BuildObject(wrapper, parent, t->file, nullptr, 0);
     ctx.ResolveAll();
     if (t->file.rfind("(copy", 0) == 0) templates_.erase(t->file);
     return root;
@@ -698,7 +746,7 @@ std::vector<std::string> SceneData::CheckFile(const std::string& file) {
     if (j->is_object() && j->contains("objects")) {
         if (!(*j)["objects"].is_array()) return {file + ": objects: expected a list"};
         for (auto& o : (*j)["objects"])
-            if (Object* built = ctx.BuildObject(o, nullptr, file, "", 0)) ctx.sceneRoots.push_back(built);
+            if (Object* built = ctx.BuildObject(o, nullptr, file, nullptr, 0)) ctx.sceneRoots.push_back(built);
         ctx.ResolveAll();
         world.LayoutCanvases();
         for (Object* r : ctx.sceneRoots) ctx.RunChecks(*r, file);
@@ -706,7 +754,7 @@ std::vector<std::string> SceneData::CheckFile(const std::string& file) {
     } else if (j->is_object() && j->contains("object")) {
         Template t = LoadTemplate(file, err);
         if (!t) return {err};
-        Object* root = ctx.BuildObject(Json{{"template", file}}, nullptr, file, "", 0);
+        Object* root = ctx.BuildObject(Json{{"template", file}}, nullptr, file, nullptr, 0);
         ctx.ResolveAll();
         if (root) {
             ctx.RunChecks(*root, file);

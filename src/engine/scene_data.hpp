@@ -47,6 +47,8 @@ struct TemplateData {
     std::shared_ptr<const Json> document;
     const Json* object = nullptr;
     SceneData* loader = nullptr;
+    // The file's resolved, normalised path: how a copy inside itself is recognised.
+    std::string chainKey;
 };
 
 class SceneData : public SceneSource {

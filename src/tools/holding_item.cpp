@@ -28,12 +28,10 @@ bool& HoldingItemOverItem::done(int k) {
 }
 
 const ToolRow* HoldingItemOverItem::Row() const {
-    // Asked several times per contact and step: looked up again only when the name changes.
-    if (!rowLooked_ || rowName_ != object().name()) {
+    if (const unsigned long long version = world().treeVersion(); version != rowVersion_) {
         const ToolRow* r = FindTool(object().name());
         row_ = r && r->kind == ToolKind::HoldOver ? r : nullptr;
-        rowName_ = object().name();
-        rowLooked_ = true;
+        rowVersion_ = version;
     }
     return row_;
 }
