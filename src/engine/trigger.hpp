@@ -33,6 +33,7 @@ public:
         Vec2 axisX, axisY;  // unit axes of the box
         Vec2 half;          // box half extents
         float radius;       // circle
+        Vec2 reach;         // box: half widths across its own axes, as Overlaps takes them
     };
     Shape WorldShape() const;
     unsigned long long id() const { return id_; }
