@@ -587,7 +587,9 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
         err = file + ": not a regular file";
         return nullptr;
     }
-    if (auto size = fs::file_size(full, ec); !ec && size > kMaxJsonFileBytes) {
+    const auto size = fs::file_size(full, ec);
+    const bool sized = !ec;
+    if (sized && size > kMaxJsonFileBytes) {
         err = file + ": too large for a scene file (" + std::to_string(size) + " bytes, at most " +
               std::to_string(kMaxJsonFileBytes) + ")";
         return nullptr;
@@ -597,9 +599,15 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
         err = file + ": cannot be read (no such file?)";
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    // Read at its size in one go; whatever is there beyond it (a file still being written) follows.
+    std::string text(sized ? size_t(size) : 0, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (in) {
+        std::stringstream rest;
+        rest << in.rdbuf();
+        text += rest.str();
+    }
     if (auto quick = std::make_shared<Json>(); ParseJsonQuick(text, kMaxJsonDepth, *quick)) {
         cache_[full] = quick;
         return quick.get();
