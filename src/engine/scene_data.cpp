@@ -205,7 +205,7 @@ bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const Obje
             Vec2 offsetMin, offsetMax;
             for (auto& [k, v] : r.items()) {
                 Vec2* slot = RectSlot(rt, k);
-                const bool isMin = k == "offsetMin", isMax = !isMin && k == "offsetMax";
+                const bool isMin = std::string_view(k) == "offsetMin", isMax = !isMin && std::string_view(k) == "offsetMax";
                 if (!slot && !isMin && !isMax) {
                     bad("rect." + k, "unknown key (known: " + Known(kRectKeys) + ")");
                     continue;
@@ -331,13 +331,12 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                         continue;
                     }
                     Component& comp = o->Attach(info->make());
-                    for (auto& [k, v] : c.items()) {
-                        if (k == "type") continue;
-                        // A named copy of the reference: the browser build's clang cannot capture a
-                        // structured binding.
-                        const std::string& key = k;
-                        auto fat = [&] { return at.str() + ": " + type + "." + key; };
-                        if (k == "enabled") {
+                    for (const auto& entry : c.get_ref<const Json::object_t&>()) {
+                        const std::string& k = entry.first;
+                        const Json& v = entry.second;
+                        if (std::string_view(k) == "type") continue;
+                        auto fat = [&] { return at.str() + ": " + type + "." + k; };
+                        if (std::string_view(k) == "enabled") {
                             if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
                             else Error(fat() + ": expected true or false");
                             continue;
