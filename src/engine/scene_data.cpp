@@ -89,7 +89,12 @@ public:
         std::string_view type, key;
     } field;
     std::string Where() const {
-        return field.at ? field.at->str() + ": " + std::string(field.type) + "." + std::string(field.key) : where;
+        if (!field.at) return where;
+        const std::string& at = field.at->str();
+        std::string w;
+        w.reserve(at.size() + 2 + field.type.size() + 1 + field.key.size());
+        w.append(at).append(": ").append(field.type).append(".").append(field.key);
+        return w;
     }
     Object* scope = nullptr;
     std::vector<Object*> sceneRoots;
