@@ -1,5 +1,6 @@
 #include "engine/registry_json.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -49,8 +50,19 @@ public:
     bool TemplateShape() const { return topIsObject_ && objectKeyIsObject_; }
 
 private:
+    // Character classes by table: one look-up per character in the loops over spacing and strings.
+    enum : unsigned char { kSpace = 1, kPlain = 2 };
+    static constexpr std::array<unsigned char, 256> kClass = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c) t[size_t(c)] = kPlain;
+        t['"'] = t['\\'] = 0;
+        t[' '] = kSpace | kPlain;
+        t['\n'] = t['\r'] = t['\t'] = kSpace;
+        return t;
+    }();
+    static bool Is(char c, unsigned char cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
     void SkipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ < end_ && Is(*p_, kSpace)) ++p_;
     }
     bool Literal(std::string_view word) {
         if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
@@ -156,9 +168,7 @@ private:
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-                   static_cast<unsigned char>(*p_) < 0x80)
-                ++p_;
+            while (p_ < end_ && Is(*p_, kPlain)) ++p_;
             if (out) out->append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
