@@ -371,8 +371,18 @@ AnimControllerPtr ReadControllerFile(const std::string& path, std::string& err) 
 // ---------------------------------------------------------------- properties and keys
 
 AnimValueKind ValueKindOf(AnimProperty p) {
-    for (auto& e : kProperties)
-        if (e.property == p) return e.kind;
+    // A switch, not a walk of the table: sampling asks for every interpolated key.
+    switch (p) {
+    case AnimProperty::Position:
+    case AnimProperty::Scale: return AnimValueKind::Vec3;
+    case AnimProperty::AnchoredPosition: return AnimValueKind::Vec2;
+    case AnimProperty::Rotation:
+    case AnimProperty::Alpha: return AnimValueKind::Float;
+    case AnimProperty::Color: return AnimValueKind::Color;
+    case AnimProperty::Sprite: return AnimValueKind::String;
+    case AnimProperty::Active:
+    case AnimProperty::ImageEnabled: return AnimValueKind::Bool;
+    }
     return AnimValueKind::Float;
 }
 
@@ -751,12 +761,12 @@ const FieldType& FieldTypeOf<AnimControllerPtr>::Get() {
 // ---------------------------------------------------------------- the animator
 
 Animator::Layer* Animator::FindLayer(int index) {
-    auto it = layers_.find(index);
-    return it == layers_.end() ? nullptr : &it->second;
+    for (Layer& l : layers_)
+        if (l.index == index) return &l;
+    return nullptr;
 }
 const Animator::Layer* Animator::FindLayer(int index) const {
-    auto it = layers_.find(index);
-    return it == layers_.end() ? nullptr : &it->second;
+    return const_cast<Animator*>(this)->FindLayer(index);
 }
 
 bool Animator::Usable() const { return isActiveAndEnabled() && !object().destroyed(); }
@@ -794,7 +804,13 @@ bool Animator::Play(const std::string& state, int layer, float normalizedTime) {
                             (bound_ ? "" : " (no controller)"));
         return false;
     }
-    Layer& l = layers_[layer];
+    Layer* found = FindLayer(layer);
+    if (!found) {
+        auto at = std::find_if(layers_.begin(), layers_.end(), [layer](const Layer& x) { return x.index > layer; });
+        found = &*layers_.insert(at, Layer{});
+        found->index = layer;
+    }
+    Layer& l = *found;
     ++transitionInputs_;
     l.state = state;
     l.clip = clip;
@@ -841,7 +857,7 @@ float Animator::NormalizedTime(int layer) const {
 }
 
 bool Animator::IsPlaying(const std::string& state) const {
-    for (auto& [i, l] : layers_)
+    for (const Layer& l : layers_)
         if (l.clip && l.state == state && (l.clip->loop || !l.ended)) return true;
     return false;
 }
@@ -855,7 +871,11 @@ void Animator::TakeTransitions() {
     EnsureBound();
     // Nothing below runs another component's code, so the controller stays bound throughout.
     const AnimController* keep = bound_.get();
-    if (!keep || keep->transitions.empty()) return;
+    if (!keep) return;
+    if (keep->transitions.empty()) {
+        checkedInputs_ = transitionInputs_;  // nothing to take until another controller comes
+        return;
+    }
     // The same states, flags and parameters as at a check that took nothing take nothing again.
     if (checkedInputs_ == transitionInputs_) return;
     static const std::string kNoState;
@@ -883,20 +903,25 @@ void Animator::OnAnimate(float dt) {
     if (!bound_) return;
     // Handlers may replace the controller; the clips being played stay alive until this step ends.
     AnimControllerPtr keep = bound_;
-    TakeTransitions();
-    float step = dt * speed;
-    if (!(step > 0)) step = 0;
-    const unsigned bindGen = bindGeneration_;
-    stepOrder_.clear();
-    for (auto& [i, l] : layers_) stepOrder_.push_back(i);
-    // By index: an event handler may play a state on a new layer, which waits for the next step.
-    for (size_t k = 0, n = stepOrder_.size(); k < n; ++k) {
-        if (!StepLayer(stepOrder_[k], step)) return;
-        if (bindGen != bindGeneration_) break;  // the new controller's states start next step
+    MaybeTakeTransitions();
+    // A held pose has only ended clips, which a step leaves as they are.
+    const bool held = HeldValid();
+    if (!held) {
+        float step = dt * speed;
+        if (!(step > 0)) step = 0;
+        const unsigned bindGen = bindGeneration_;
+        stepOrder_.clear();
+        for (const Layer& l : layers_) stepOrder_.push_back(l.index);
+        // By index: an event handler may play a state on a new layer, which waits for the next step.
+        for (size_t k = 0, n = stepOrder_.size(); k < n; ++k) {
+            if (!StepLayer(stepOrder_[k], step)) return;
+            if (bindGen != bindGeneration_) break;  // the new controller's states start next step
+        }
     }
     // Exit-time transitions see the ends and loops of this step.
-    TakeTransitions();
-    for (auto& [i, l] : layers_)
+    MaybeTakeTransitions();
+    if (held && heldInputs_ == transitionInputs_) return ApplyHeld();  // ended clips do not loop
+    for (Layer& l : layers_)
         if (l.wrapped) {
             l.wrapped = false;
             ++transitionInputs_;
@@ -907,6 +932,8 @@ void Animator::OnAnimate(float dt) {
 bool Animator::StepLayer(int index, float step) {
     Layer* l = FindLayer(index);
     if (!l || !l->clip) return true;
+    // A clip that has ended holds its last frame: a step moves nothing and passes no event.
+    if (l->ended && !l->startInclusive) return true;
     const AnimClip& clip = *l->clip;
     const unsigned gen = l->generation, bindGen = bindGeneration_;
 
@@ -984,84 +1011,150 @@ void Animator::Apply(const AnimController* held) {
     AnimControllerPtr keep;
     if (bound_.get() != held) keep = bound_;
     poses_.clear();
-    for (auto& [i, l] : layers_)
-        if (l.clip) poses_.emplace_back(l.clip, l.time);
-    for (size_t p = 0; p < poses_.size(); ++p) {
+    bool still = true;
+    for (const Layer& l : layers_)
+        if (l.clip) {
+            poses_.emplace_back(l.clip, l.time);
+            still = still && l.ended && !l.startInclusive;
+        }
+    ApplyPoses(0, 0, still);
+}
+
+void Animator::ApplyPoses(size_t from, size_t first, bool record) {
+    const World& w = world();
+    const unsigned long long inputs = transitionInputs_, startVersion = w.treeVersion();
+    const unsigned startBind = bindGeneration_;
+    heldValid_ = false;
+    if (record) {
+        held_.clear();
+        heldValues_.clear();
+        size_t tracks = 0;
+        for (auto& pose : poses_) tracks += pose.first->tracks.size();
+        heldValues_.reserve(tracks);  // the writes point into it
+    }
+    for (size_t p = from; p < poses_.size(); ++p) {
         const auto [clip, t] = poses_[p];
         // Looked up again whenever a track's write has changed the tree or bound another controller.
-        unsigned long long version = world().treeVersion();
+        unsigned long long version = w.treeVersion();
         unsigned bindGen = bindGeneration_;
-        const std::vector<Object*>* targets = &Targets(*clip);
-        for (size_t i = 0; i < clip->tracks.size(); ++i) {
-            if (version != world().treeVersion() || bindGen != bindGeneration_) {
-                version = world().treeVersion();
+        const std::vector<TrackTarget>* targets = &Targets(*clip, version);
+        for (size_t i = p == from ? first : 0; i < clip->tracks.size(); ++i) {
+            if (version != w.treeVersion() || bindGen != bindGeneration_) {
+                version = w.treeVersion();
                 bindGen = bindGeneration_;
-                targets = &Targets(*clip);
+                targets = &Targets(*clip, version);
+                record = false;
             }
-            ApplyTrack(clip->tracks[i], (*targets)[i], t);
+            const AnimTrack& track = clip->tracks[i];
+            if (track.keys.empty()) continue;
+            const TrackTarget& target = (*targets)[i];
+            const AnimKey* k = nullptr;
+            if (target.object) {
+                k = &track.SampleRef(t, scratch_);
+                if (record && k == &scratch_) k = &heldValues_.emplace_back(scratch_);
+            }
+            if (record) held_.push_back({&track, target, k, unsigned(p), unsigned(i)});
+            Write(track, target, k);
         }
     }
+    if (record && inputs == transitionInputs_ && startVersion == w.treeVersion() && startBind == bindGeneration_) {
+        heldValid_ = true;
+        heldTree_ = startVersion;
+        heldInputs_ = inputs;
+        heldBind_ = startBind;
+    }
 }
 
-const std::vector<Object*>& Animator::Targets(const AnimClip& clip) {
-    const unsigned long long version = world().treeVersion();
-    ClipTargets* entry = nullptr;
+bool Animator::HeldValid() const {
+    return heldValid_ && heldInputs_ == transitionInputs_ && heldBind_ == bindGeneration_ &&
+           heldTree_ == world().treeVersion();
+}
+
+void Animator::ApplyHeld() {
+    const World& w = world();
+    for (size_t n = 0; n < held_.size(); ++n) {
+        const HeldWrite& h = held_[n];
+        // A write that changed the tree or the controller: the rest goes the long way, as Apply's would.
+        if (heldTree_ != w.treeVersion() || heldBind_ != bindGeneration_) return ApplyPoses(h.pose, h.index, false);
+        Write(*h.track, h.target, h.key);
+    }
+}
+
+const std::vector<Animator::TrackTarget>& Animator::Targets(const AnimClip& clip, unsigned long long version) {
     for (auto& e : targets_)
-        if (e.clip == &clip) entry = &e;
-    if (!entry) {
-        entry = &targets_.emplace_back();
-        entry->clip = &clip;
-    }
-    if (entry->treeVersion != version || entry->objects.size() != clip.tracks.size()) {
-        entry->objects.clear();
-        for (const AnimTrack& track : clip.tracks) entry->objects.push_back(object().Find(track.path));
-        entry->treeVersion = version;
-    }
-    return entry->objects;
+        if (e.clip == &clip) {
+            if (e.treeVersion != version || e.tracks.size() != clip.tracks.size()) FindTargets(e, version);
+            return e.tracks;
+        }
+    ClipTargets& entry = targets_.emplace_back();
+    entry.clip = &clip;
+    FindTargets(entry, version);
+    return entry.tracks;
 }
 
-void Animator::ApplyTrack(const AnimTrack& track, Object* target, float t) {
-    if (track.keys.empty()) return;
-    auto report = [&](const std::string& what) {
-        if (reported_.insert(track.path + "|" + what).second)
-            world().log().Error("Animator on " + Quote(object().path()) + ": track " + Quote(track.path) + " " +
-                                AnimPropertyName(track.property) + ": " + what);
-    };
-    if (!target) return report("no such object");
-    AnimKey scratch;
-    const AnimKey& k = track.SampleRef(t, scratch);
+void Animator::FindTargets(ClipTargets& entry, unsigned long long version) {
+    // Components come and go only with changes of the tree, so their fields are kept as well.
+    entry.tracks.clear();
+    for (const AnimTrack& track : entry.clip->tracks) {
+        TrackTarget& tt = entry.tracks.emplace_back();
+        tt.object = object().Find(track.path);
+        if (!tt.object) continue;
+        Image* img = tt.object->Get<Image>();
+        SpriteRenderer* sr = img ? nullptr : tt.object->Get<SpriteRenderer>();
+        switch (track.property) {
+        case AnimProperty::Color:
+        case AnimProperty::Alpha:
+            if (img) tt.color = &img->color;
+            else if (sr) tt.color = &sr->color;
+            else if (auto* tx = tt.object->Get<Text>()) tt.color = &tx->color;
+            break;
+        case AnimProperty::Sprite:
+            if (img) tt.sprite = &img->sprite;
+            else if (sr) tt.sprite = &sr->sprite;
+            break;
+        case AnimProperty::ImageEnabled: tt.image = img; break;
+        default: break;
+        }
+    }
+    entry.treeVersion = version;
+}
+
+void Animator::Report(const AnimTrack& track, const char* what) {
+    if (reported_.insert(track.path + "|" + what).second)
+        world().log().Error("Animator on " + Quote(object().path()) + ": track " + Quote(track.path) + " " +
+                            AnimPropertyName(track.property) + ": " + what);
+}
+
+void Animator::Write(const AnimTrack& track, const TrackTarget& target, const AnimKey* key) {
+    Object* o = target.object;
+    if (!o) return Report(track, "no such object");
+    const AnimKey& k = *key;
     switch (track.property) {
-    case AnimProperty::Position: target->SetLocalPosition({k.v[0], k.v[1], k.v[2]}); return;
+    case AnimProperty::Position: o->SetLocalPosition({k.v[0], k.v[1], k.v[2]}); return;
     case AnimProperty::AnchoredPosition:
         // Writing the rectangle of a plain object would turn it into a user-interface object.
-        if (!target->hasRect()) return report("the object has no rectangle");
-        target->SetAnchoredPosition({k.v[0], k.v[1]});
+        if (!o->hasRect()) return Report(track, "the object has no rectangle");
+        o->SetAnchoredPosition({k.v[0], k.v[1]});
         return;
-    case AnimProperty::Scale: target->SetLocalScale({k.v[0], k.v[1], k.v[2]}); return;
-    case AnimProperty::Rotation: target->SetLocalRotation(k.v[0]); return;
+    case AnimProperty::Scale: o->SetLocalScale({k.v[0], k.v[1], k.v[2]}); return;
+    case AnimProperty::Rotation: o->SetLocalRotation(k.v[0]); return;
     case AnimProperty::Color:
-    case AnimProperty::Alpha: {
-        Color* c = nullptr;
-        if (auto* img = target->Get<Image>()) c = &img->color;
-        else if (auto* sr = target->Get<SpriteRenderer>()) c = &sr->color;
-        else if (auto* tx = target->Get<Text>()) c = &tx->color;
-        if (!c) return report("the object has no Image, SpriteRenderer or Text");
-        if (track.property == AnimProperty::Alpha) c->a = k.v[0];
-        else *c = {k.v[0], k.v[1], k.v[2], k.v[3]};
+    case AnimProperty::Alpha:
+        if (!target.color) return Report(track, "the object has no Image, SpriteRenderer or Text");
+        if (track.property == AnimProperty::Alpha) target.color->a = k.v[0];
+        else *target.color = {k.v[0], k.v[1], k.v[2], k.v[3]};
         return;
-    }
     case AnimProperty::Sprite:
-        if (auto* img = target->Get<Image>()) {
-            if (img->sprite != k.s) img->sprite = k.s;
-        } else if (auto* sr = target->Get<SpriteRenderer>()) {
-            if (sr->sprite != k.s) sr->sprite = k.s;
-        }
-        else report("the object has no Image or SpriteRenderer");
+        if (!target.sprite) return Report(track, "the object has no Image or SpriteRenderer");
+        if (*target.sprite != k.s) *target.sprite = k.s;
         return;
-    case AnimProperty::Active: target->SetActive(k.v[0] != 0); return;
+    case AnimProperty::Active:
+        // Most steps write the flag the object already has.
+        if (o->activeSelf() != (k.v[0] != 0)) o->SetActive(k.v[0] != 0);
+        return;
     case AnimProperty::ImageEnabled:
-        if (auto* img = target->Get<Image>()) img->SetEnabled(k.v[0] != 0);
-        else report("the object has no Image");
+        if (target.image) target.image->SetEnabled(k.v[0] != 0);
+        else Report(track, "the object has no Image");
         return;
     }
 }

@@ -206,6 +206,7 @@ public:
 
 private:
     struct Layer {
+        int index = 0;
         std::string state;
         const AnimClip* clip = nullptr;
         float time = 0;
@@ -214,15 +215,39 @@ private:
         bool wrapped = false;        // a looping clip completed a loop during this step
         unsigned generation = 0;     // bumped by every Play
     };
+    // What a track writes to, found once per tree version: the object and, for properties that
+    // live on a component, the field itself.
+    struct TrackTarget {
+        Object* object = nullptr;       // null where the path finds nothing
+        Color* color = nullptr;         // colour and alpha: the Image's, else the SpriteRenderer's, else the Text's
+        std::string* sprite = nullptr;  // the Image's, else the SpriteRenderer's
+        Component* image = nullptr;     // imageEnabled: the Image
+    };
 
     void EnsureBound();
     void Bind();
     bool StepLayer(int index, float step);  // false: stop this animator's step
+    // Cheap enough to call at every step: the full check runs only when an input moved on.
+    void MaybeTakeTransitions() {
+        if (controller != bound_ || checkedInputs_ != transitionInputs_) TakeTransitions();
+    }
     void TakeTransitions();
     void Apply(const AnimController* held);
-    void ApplyTrack(const AnimTrack& track, Object* target, float t);
-    // The objects a clip's tracks act on, found by path once and kept until the tree changes.
-    const std::vector<Object*>& Targets(const AnimClip& clip);
+    // Writes poses_ from track `first` of pose `from` on; `record` keeps the writes as the held pose.
+    void ApplyPoses(size_t from, size_t first, bool record);
+    // Writes the held pose again, as Apply would write it.
+    void ApplyHeld();
+    bool HeldValid() const;
+    void Write(const AnimTrack& track, const TrackTarget& target, const AnimKey* k);
+    void Report(const AnimTrack& track, const char* what);
+    struct ClipTargets {
+        const AnimClip* clip = nullptr;
+        unsigned long long treeVersion = 0;
+        std::vector<TrackTarget> tracks;  // by track
+    };
+    // The targets of a clip's tracks, found by path once and kept until the tree changes.
+    const std::vector<TrackTarget>& Targets(const AnimClip& clip, unsigned long long treeVersion);
+    void FindTargets(ClipTargets& entry, unsigned long long treeVersion);
     void Fire(const AnimEvent& ev);
     Layer* FindLayer(int index);
     const Layer* FindLayer(int index) const;
@@ -232,19 +257,28 @@ private:
     unsigned bindGeneration_ = 0;
     // Moves on with everything a transition looks at: states, their ends and loops, parameters.
     unsigned long long transitionInputs_ = 1, checkedInputs_ = 0;
-    std::map<int, Layer> layers_;
+    std::vector<Layer> layers_;  // by index, ascending; an animator has one or two
     std::map<std::string, bool> params_;
     std::set<std::string> reported_;  // runtime problems already logged
-    struct ClipTargets {
-        const AnimClip* clip = nullptr;
-        unsigned long long treeVersion = 0;
-        std::vector<Object*> objects;  // by track; null where the path finds nothing
-    };
     std::vector<ClipTargets> targets_;
     // Buffers kept from step to step, so a steady animation allocates nothing.
     std::vector<int> stepOrder_, takenLayers_;
     std::vector<std::pair<const AnimClip*, float>> poses_;
     std::vector<const AnimEvent*> due_;
+    AnimKey scratch_;
+    // When every layer's clip has ended, the pose holds still: its writes are kept with their
+    // sampled values and targets, and replayed while the layers, the tree and the controller stay.
+    struct HeldWrite {
+        const AnimTrack* track;
+        TrackTarget target;
+        const AnimKey* key;        // null where the track has no target
+        unsigned pose, index;      // the write's place in poses_
+    };
+    std::vector<HeldWrite> held_;
+    std::vector<AnimKey> heldValues_;  // interpolated values the writes point at
+    bool heldValid_ = false;
+    unsigned long long heldTree_ = 0, heldInputs_ = 0;
+    unsigned heldBind_ = 0;
 };
 
 void RegisterAnimationTypes();

@@ -66,7 +66,12 @@ void AudioSource::SetMute(bool m) {
 }
 
 // Fields may also be written directly (scene data, animation): catch up once a frame.
-void AudioSource::OnFrame() { Apply(); }
+void AudioSource::OnFrame() {
+    Apply();
+    // The device forgets a voice once it has ended, and a forgotten voice takes no volume: there
+    // is nothing to catch up on until the next Play.
+    if (!IsPlaying()) SetHookIdle(kNoFrame, true);
+}
 
 void AudioSource::OnEnable() {
     if (playOnAwake) Play();

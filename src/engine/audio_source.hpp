@@ -42,7 +42,7 @@ public:
 private:
     plat::AudioOut* Out() const;
     void Apply();
-    // The per-frame catch-up has work only while there is a voice.
+    // The per-frame catch-up has work only while a voice plays (see OnFrame).
     void SetVoice(int v) {
         voice_ = v;
         SetHookIdle(kNoFrame, v == 0);

@@ -17,7 +17,9 @@ class Object;
 class World;
 class Component;
 namespace detail {
-inline const std::type_info* DynamicType(const Component* c);
+struct CastTable;
+inline CastTable* CastsOf(const Component* c);
+CastTable* MakeCastsOf(Component* c);
 }
 struct TypeInfo;
 struct OpArg;
@@ -123,9 +125,11 @@ public:
 private:
     friend class Object;
     friend class World;
-    friend const std::type_info* detail::DynamicType(const Component* c);
+    friend detail::CastTable* detail::CastsOf(const Component* c);
+    friend detail::CastTable* detail::MakeCastsOf(Component* c);
     Object* object_ = nullptr;
     const std::type_info* dynamicType_ = nullptr;  // the most-derived class, noted when attached
+    detail::CastTable* casts_ = nullptr;           // that class's (see ComponentAs)
     const TypeInfo* type_ = nullptr;
     std::shared_ptr<Life> life_;
     bool enabled_ = true;
@@ -138,7 +142,7 @@ private:
 };
 
 namespace detail {
-inline const std::type_info* DynamicType(const Component* c) { return c->dynamicType_; }
+inline CastTable* CastsOf(const Component* c) { return c->casts_; }
 }  // namespace detail
 
 }  // namespace eng

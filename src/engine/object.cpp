@@ -11,6 +11,26 @@
 
 namespace eng {
 
+namespace detail {
+
+size_t NewCastSlot() {
+    static size_t next = 0;
+    return next++;
+}
+
+CastTable* MakeCastsOf(Component* c) {
+    if (!c->casts_ && c->dynamicType_) {
+        // Kept for the process, like the class information it describes.
+        static std::unordered_map<const std::type_info*, std::unique_ptr<CastTable>> tables;
+        auto& t = tables[c->dynamicType_];
+        if (!t) t = std::make_unique<CastTable>();
+        c->casts_ = t.get();
+    }
+    return c->casts_;
+}
+
+}  // namespace detail
+
 Affine Affine::operator*(const Affine& o) const {
     Affine r;
     r.a = a * o.a + b * o.c;

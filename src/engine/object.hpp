@@ -41,8 +41,8 @@ struct Affine {
 };
 
 // dynamic_cast<T*>(c) for components, remembering per pair of types whether and where a T sits in
-// the component's class (fixed for a given most-derived class), since a failing dynamic_cast
-// walks the whole class graph and lookups such as Get<T> up a parent chain run every frame.
+// the component's class (fixed for a given most-derived class): lookups such as Get<T> up a
+// parent chain run every frame.
 template <class T>
 T* ComponentAs(Component* c);
 
@@ -247,46 +247,44 @@ private:
 };
 
 namespace detail {
-inline const std::type_info* DynamicType(const Component* c);  // engine/component.hpp
-// Offset of the T inside components of each most-derived class met so far; kNotA if none. The
-// classes met last sit in a small table in front of the map, indexed by the address of their type
-// information, so a lookup up a parent chain costs a few loads rather than a hash and a division.
-template <class T>
-struct CastMemo {
-    static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-    static inline std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
-    struct Recent {
-        const std::type_info* type = nullptr;
-        std::ptrdiff_t offset = 0;
-    };
-    static constexpr size_t kRecent = 64;
-    static inline Recent recent[kRecent];
-    static Recent& RecentFor(const std::type_info* type) {
-        return recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kRecent];
-    }
+// Where a T sits inside the components of one most-derived class, by a small number each T gets
+// on its first lookup: after the first time a lookup is one indexed load, whichever classes a
+// walk up a parent chain meets (a failing dynamic_cast walks the whole class graph).
+struct CastTable {
+    static constexpr std::ptrdiff_t kUnknown = PTRDIFF_MAX, kNotA = PTRDIFF_MIN;
+    std::vector<std::ptrdiff_t> offsets;  // by slot
 };
+size_t NewCastSlot();
+template <class T>
+size_t CastSlot() {
+    static const size_t slot = NewCastSlot();
+    return slot;
+}
+// The component's table (made for its class on first need); null before it is attached.
+inline CastTable* CastsOf(const Component* c);  // engine/component.hpp
+CastTable* MakeCastsOf(Component* c);
+template <class T>
+T* CastAndNote(Component* c, size_t slot) {
+    T* t = dynamic_cast<T*>(c);
+    if (CastTable* table = MakeCastsOf(c)) {
+        if (table->offsets.size() <= slot) table->offsets.resize(slot + 1, CastTable::kUnknown);
+        table->offsets[slot] =
+            t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : CastTable::kNotA;
+    }
+    return t;
+}
 }  // namespace detail
 
 template <class T>
 T* ComponentAs(Component* c) {
     if (!c) return nullptr;
-    const std::type_info* type = detail::DynamicType(c);
-    if (!type) return dynamic_cast<T*>(c);
-    if (type == &typeid(T)) return static_cast<T*>(c);
-    auto& recent = detail::CastMemo<T>::RecentFor(type);
-    if (recent.type != type) {
-        auto& memo = detail::CastMemo<T>::offsets;
-        auto it = memo.find(type);
-        if (it == memo.end()) {
-            T* t = dynamic_cast<T*>(c);
-            std::ptrdiff_t off = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)
-                                   : detail::CastMemo<T>::kNotA;
-            it = memo.emplace(type, off).first;
-        }
-        recent = {type, it->second};
+    const size_t slot = detail::CastSlot<T>();
+    if (const detail::CastTable* t = detail::CastsOf(c); t && slot < t->offsets.size()) {
+        const std::ptrdiff_t off = t->offsets[slot];
+        if (off == detail::CastTable::kNotA) return nullptr;
+        if (off != detail::CastTable::kUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + off);
     }
-    if (recent.offset == detail::CastMemo<T>::kNotA) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + recent.offset);
+    return detail::CastAndNote<T>(c, slot);
 }
 
 }  // namespace eng

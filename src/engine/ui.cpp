@@ -188,10 +188,25 @@ Image* Button::target() const {
 
 bool Button::IsClickable() const { return interactable && isActiveAndEnabled() && GroupInteractable(object()); }
 
+bool Button::GroupsInteractable() const {
+    if (const unsigned long long version = world().treeVersion(); version != groupsVersion_) {
+        groups_.clear();
+        for (const Object* o = &object(); o; o = o->parent())
+            if (const GroupFade* g = o->Get<GroupFade>()) groups_.push_back(g);
+        groupsVersion_ = version;
+    }
+    for (const GroupFade* g : groups_) {
+        if (!g->enabled()) continue;
+        if (!g->interactable) return false;
+        if (g->ignoreParentGroups) break;
+    }
+    return true;
+}
+
 void Button::ApplyLook() {
     Image* img = target();
     if (!img) return;
-    if (!interactable || !GroupInteractable(object())) img->tint = disabledColor;
+    if (!interactable || !GroupsInteractable()) img->tint = disabledColor;
     else if (pressed_) img->tint = pressedColor;
     else img->tint = normalColor;
 }

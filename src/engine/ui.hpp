@@ -21,6 +21,7 @@ namespace eng {
 
 class Object;
 class World;
+class GroupFade;
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 enum class ScrollMovement { Unrestricted, Elastic, Clamped };
@@ -128,6 +129,11 @@ public:
 
 private:
     void ApplyLook();
+    // GroupInteractable(object()) for the look, asked every frame: the groups above are found
+    // again only when the tree changes (components come and go only with it).
+    bool GroupsInteractable() const;
+    mutable std::vector<const GroupFade*> groups_;  // the first of each object up the chain
+    mutable unsigned long long groupsVersion_ = 0;
     bool pressed_ = false;
     Vec2 squash_{1, 1}, squashSpeed_{0, 0};  // the spring of the pressed look
     std::vector<std::function<void()>> listeners_;

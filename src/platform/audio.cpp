@@ -58,7 +58,23 @@ bool ReadText(const std::string& path, std::string& out) {
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
+struct RecipeLength {
+    uint64_t fingerprint;
+    size_t bytes;
+    size_t samples;
+};
+constexpr RecipeLength kRecipeLengths[] = {
+#include "recipe_lengths.inc"
+};
+
 }  // namespace
+
+std::optional<size_t> BuiltRecipeSamples(std::string_view text) {
+    const uint64_t f = sfx::text_fingerprint(text);
+    for (const RecipeLength& r : kRecipeLengths)
+        if (r.fingerprint == f && r.bytes == text.size()) return r.samples;
+    return std::nullopt;
+}
 
 std::vector<std::string> DefaultSoundDirs() { return {Assets().root + "/sounds"}; }
 
@@ -165,6 +181,9 @@ float ClipCatalog::Length(const std::string& clip) {
         std::string text;
         if (!ReadText(f, text)) {
             ReportOnce(clip, "cannot read " + f);
+        } else if (auto samples = BuiltRecipeSamples(text)) {
+            // The build parsed this very text: a parse here would find the same (and no fault).
+            len = float(double(*samples) / kRate);
         } else {
             try {
                 len = float(double(sfx::output_samples(sfx::parse_recipe(text, f))) / kRate);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,6 +51,9 @@ std::string FindClipFile(const std::vector<std::string>& dirs, const std::string
 
 // Shared by both outputs: finds clip files and reads their lengths (a recipe's from the recipe,
 // without synthesising it), logging each bad clip once.
+// The output length in samples that the build noted for a recipe of exactly this text, if any.
+std::optional<size_t> BuiltRecipeSamples(std::string_view text);
+
 class ClipCatalog {
 public:
     ClipCatalog(Log& log, std::vector<std::string> dirs) : log_(log), dirs_(std::move(dirs)) {}

@@ -28,8 +28,12 @@ bool& HoldingItemOverItem::done(int k) {
 }
 
 const ToolRow* HoldingItemOverItem::Row() const {
-    const ToolRow* r = FindTool(object().name());
-    return r && r->kind == ToolKind::HoldOver ? r : nullptr;
+    if (const unsigned long long version = world().treeVersion(); version != rowVersion_) {
+        const ToolRow* r = FindTool(object().name());
+        row_ = r && r->kind == ToolKind::HoldOver ? r : nullptr;
+        rowVersion_ = version;
+    }
+    return row_;
 }
 
 void HoldingItemOverItem::FindWounds() {

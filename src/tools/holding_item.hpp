@@ -54,6 +54,10 @@ private:
     void ShowOnBar(float value);
     // The tool's row; a tool with none (a misnamed copy) counts nothing.
     const ToolRow* Row() const;
+    // Row() is asked several times a frame in contact; the name it is found by changes only with
+    // the world's tree version.
+    mutable const ToolRow* row_ = nullptr;
+    mutable unsigned long long rowVersion_ = 0;
     int SpotCount() const;
     // The spot the other object is (0-based), or -1.
     int SpotIndex(const eng::Object& other) const;

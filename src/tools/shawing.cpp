@@ -17,8 +17,14 @@ eng::Sequence ShawingItem::StartShawingWoundsGameCoroutine() {
 }
 
 const RubRow* ShawingWound::RowFor(const eng::Object& tool) const {
-    const ToolRow* r = FindTool(tool.name());
-    return r && r->kind == ToolKind::Rub && r->rub.marks == object().name() ? &r->rub : nullptr;
+    const unsigned long long version = world().treeVersion();
+    if (&tool != rowTool_ || version != rowVersion_) {
+        const ToolRow* r = FindTool(tool.name());
+        row_ = r && r->kind == ToolKind::Rub && r->rub.marks == object().name() ? &r->rub : nullptr;
+        rowTool_ = &tool;
+        rowVersion_ = version;
+    }
+    return row_;
 }
 
 // Nothing here asks whether the tool is held: a tool passing over a mark on its way home works too.

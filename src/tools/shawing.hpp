@@ -31,6 +31,11 @@ public:
 private:
     // The row of the other object when it is a tool that works on marks named as this one.
     const RubRow* RowFor(const eng::Object& tool) const;
+    // The last tool asked about and its row, until the world's tree version moves on (names and
+    // objects stay until then): a tool in contact is asked about every frame.
+    mutable const eng::Object* rowTool_ = nullptr;
+    mutable const RubRow* row_ = nullptr;
+    mutable unsigned long long rowVersion_ = 0;
     eng::Sequence ShowShawedPartCoroutine();
     eng::Sequence StopSprayingAfterADelayAndDestroy(eng::Ref<eng::Object> bottle);
     eng::Sequence StopSprayingAfterADelay(eng::Ref<eng::Object> bottle);

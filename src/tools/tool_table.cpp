@@ -1,6 +1,7 @@
 #include "tools/tool_table.hpp"
 
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
@@ -305,8 +306,10 @@ const std::vector<ToolRow>& ToolRows() {
 }
 
 const ToolRow* FindTool(std::string_view name) {
-    static const std::map<std::string, const ToolRow*, std::less<>> index = [] {
-        std::map<std::string, const ToolRow*, std::less<>> m;
+    // Asked several times a frame by tools in contact (a hash beats a walk of string compares);
+    // the keys view the rows' own names, which live as long as the program.
+    static const std::unordered_map<std::string_view, const ToolRow*> index = [] {
+        std::unordered_map<std::string_view, const ToolRow*> m;
         for (const ToolRow& r : ToolRows()) m[r.name] = &r;
         return m;
     }();

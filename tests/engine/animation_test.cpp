@@ -158,6 +158,51 @@ TEST(Animator, EveryPropertyReachesItsTargetAndHigherLayersWin) {
     EXPECT_EQ(r.anim->CurrentState(1), "Lift");
 }
 
+// Creates a child whenever it is switched on: the tree changes in the middle of an animator's writes.
+class Spawner : public eng::Component {
+public:
+    void OnEnable() override { world().Create("Spawned", &object()); }
+};
+
+// An ended clip holds its pose, written again at every step: over other writers, onto components
+// and objects that arrive later, and past a write that changes the tree.
+TEST(Animator, HeldPoseIsWrittenAgainAtEveryStep) {
+    Rig r(Controller(R"({"default": "Shown", "states": {"Shown": {"length": 0.1, "tracks": [
+        {"path": "Badge", "property": "active", "keys": [[0, true]]},
+        {"path": "Panel", "property": "scale", "keys": [[0, [1, 1]], [0.1, [2, 2]]]},
+        {"path": "Panel", "property": "alpha", "keys": [[0, 0.5]]}]}}})"),
+          {"Badge", "Panel"});
+    Object& badge = *r.obj->Find("Badge");
+    badge.Add<Spawner>();
+    Object& panel = *r.obj->Find("Panel");
+    r.Step(10);
+    ASSERT_TRUE(r.anim->HasEnded());
+    EXPECT_EQ(panel.localScale(), (Vec3{2, 2, 1}));
+
+    panel.SetLocalScale({5, 5, 1});
+    r.Step();
+    EXPECT_EQ(panel.localScale(), (Vec3{2, 2, 1}));
+
+    auto& image = panel.Add<eng::Image>();
+    r.Step();
+    EXPECT_FLOAT_EQ(image.color.a, 0.5f);
+
+    // Switching the badge back on adds an object before the panel's writes.
+    badge.SetActive(false);
+    panel.SetLocalScale({5, 5, 1});
+    image.color.a = 1;
+    r.Step();
+    EXPECT_TRUE(badge.activeSelf());
+    EXPECT_EQ(panel.localScale(), (Vec3{2, 2, 1}));
+    EXPECT_FLOAT_EQ(image.color.a, 0.5f);
+
+    r.t.world.Destroy(panel);
+    r.Step();
+    Object& again = r.t.world.Create("Panel", r.obj);
+    r.Step();
+    EXPECT_EQ(again.localScale(), (Vec3{2, 2, 1}));
+}
+
 TEST(Animator, LoopedClipFiresEachEventOncePerLoop) {
     struct Case {
         float length;

@@ -207,6 +207,22 @@ TEST(UiButton, GroupThatIsNotInteractableLocksButtonsBelow) {
     EXPECT_EQ(r.clicks, 1);
 }
 
+// The look follows groups that come, go quiet or change after the button was first drawn.
+TEST(UiButton, LookFollowsAGroupAddedAboveLater) {
+    ButtonRig r;
+    Object& panel = r.Ui("Panel", nullptr, {0, 0}, {1080, 1920});
+    r.obj->SetParent(&panel, false);
+    r.Frame();
+    EXPECT_EQ(r.image->tint, r.button->normalColor);
+    auto& group = panel.Add<eng::GroupFade>();
+    group.interactable = false;
+    r.Frame();
+    EXPECT_EQ(r.image->tint, r.button->disabledColor);
+    group.SetEnabled(false);
+    r.Frame();
+    EXPECT_EQ(r.image->tint, r.button->normalColor);
+}
+
 TEST(UiSelection, OnePerWorldAndForgottenWithItsObject) {
     ButtonRig a;
     Rig b;

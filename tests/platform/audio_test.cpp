@@ -201,6 +201,21 @@ TEST_F(AudioTest, AudioSourceVolumeMuteLoopAndLifecycle) {
     EXPECT_FALSE(out.IsPlaying(last));
 }
 
+// The build's table knows every shipped recipe as a parse of its text would, and no other text.
+TEST(RecipeLengths, TheBuildKnowsEveryShippedRecipeAsAParseWould) {
+    int recipes = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(TILLOMED_ASSET_DIR) / "sounds")) {
+        if (e.path().extension() != ".json") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(plat::BuiltRecipeSamples(text), sfx::output_samples(sfx::parse_recipe(text, "recipe")));
+        EXPECT_EQ(plat::BuiltRecipeSamples(text + "\n"), std::nullopt);
+        ++recipes;
+    }
+    EXPECT_GT(recipes, 0);
+}
+
 // The mixer, on SDL's dummy driver (a device that makes no sound) or with no device at all.
 class MixerTest : public AudioTest {
 protected:

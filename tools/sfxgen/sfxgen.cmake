@@ -6,6 +6,7 @@
 #   sounds             (ALL) renders every recipe into TILLOMED_SOUND_DIR
 #   TILLOMED_SOUND_DIR directory holding the generated <name>.wav files
 #   TILLOMED_SOUND_FILES list of the generated WAV paths
+#   TILLOMED_RECIPE_LENGTHS the generated table of every recipe's length (sfxgen --lengths)
 include_guard(GLOBAL)
 
 find_package(nlohmann_json 3 REQUIRED)
@@ -41,3 +42,11 @@ foreach(_recipe IN LISTS _sfxgen_recipes)
 endforeach()
 
 add_custom_target(sounds ALL DEPENDS ${TILLOMED_SOUND_FILES})
+
+set(TILLOMED_RECIPE_LENGTHS "${CMAKE_BINARY_DIR}/generated/recipe_lengths/recipe_lengths.inc")
+add_custom_command(
+  OUTPUT "${TILLOMED_RECIPE_LENGTHS}"
+  COMMAND sfxgen --lengths "${TILLOMED_RECIPE_LENGTHS}" ${_sfxgen_recipes}
+  DEPENDS sfxgen ${_sfxgen_recipes}
+  COMMENT "Noting the length of every sound recipe"
+  VERBATIM)

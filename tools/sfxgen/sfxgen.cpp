@@ -1,12 +1,17 @@
 // sfxgen: renders sound recipes (JSON) into WAV files at build time.
 //
 //   sfxgen OUT_DIR RECIPE.json...
+//   sfxgen --lengths OUT_FILE RECIPE.json...
 //
 // Each recipe file describes exactly one sound; it is written to
 // OUT_DIR/<file stem>.wav as 16-bit PCM, mono, 44100 Hz. Rendering is fully
 // deterministic (noise comes from seeded generators), so builds reproduce
 // bit for bit. A bad recipe is reported as "file: field.path: problem", that
 // sound is skipped and the exit status is 1; the other recipes still render.
+//
+// With --lengths it writes, instead, a C++ table of each recipe's length in samples keyed by the
+// fingerprint and size of its text: the game looks a clip's length up there rather than parsing
+// the recipe as it first plays, and parses only a text the build did not see.
 //
 // Recipe format (all times in seconds, frequencies in Hz or note names such
 // as "C5", "F#4", "Bb3"; A4 = 440 Hz):
@@ -66,9 +71,12 @@
 //
 // Unknown fields are errors, so a misspelt "atack" is caught instead of ignored.
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "synth.hpp"
@@ -97,12 +105,48 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+// Rows {fingerprint, bytes, samples} of a RecipeLength table, one per recipe, then an end row
+// that no text matches (no text has the fingerprint 0 and no bytes).
+int write_lengths(const fs::path& out_file, char** recipes, int count) {
+    std::string table = "// Made by sfxgen --lengths.\n";
+    int failures = 0;
+    for (int i = 0; i < count; ++i) {
+        const fs::path recipe_path = recipes[i];
+        try {
+            std::ifstream in(recipe_path, std::ios::binary);
+            if (!in) throw std::runtime_error(recipe_path.string() + ": cannot open file");
+            std::ostringstream text;
+            text << in.rdbuf();
+            const std::string t = text.str();
+            const std::size_t samples = sfx::output_samples(sfx::parse_recipe(t, recipe_path.string()));
+            char row[96];
+            std::snprintf(row, sizeof row, "{0x%016llxull, %zuu, %zuu},  // ",
+                          static_cast<unsigned long long>(sfx::text_fingerprint(t)), t.size(), samples);
+            table += row + recipe_path.filename().string() + "\n";
+        } catch (const std::exception& e) {
+            std::cerr << "sfxgen: error: " << e.what() << "\n";
+            ++failures;
+        }
+    }
+    table += "{0, 0, 0},\n";
+    try {
+        write_file(out_file, std::vector<std::uint8_t>(table.begin(), table.end()));
+    } catch (const std::exception& e) {
+        std::cerr << "sfxgen: error: " << e.what() << "\n";
+        return 1;
+    }
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: sfxgen OUT_DIR RECIPE.json...\n";
+        std::cerr << "usage: sfxgen OUT_DIR RECIPE.json... | sfxgen --lengths OUT_FILE RECIPE.json...\n";
         return 2;
+    }
+    if (std::string(argv[1]) == "--lengths") {
+        return write_lengths(argv[2], argv + 3, argc - 3);
     }
     const fs::path out_dir = argv[1];
     std::error_code ec;

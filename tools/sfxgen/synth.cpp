@@ -800,6 +800,15 @@ Recipe load_recipe(const std::filesystem::path& path) {
     return parse_recipe(text.str(), path.string());
 }
 
+std::uint64_t text_fingerprint(std::string_view text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 std::size_t output_samples(const Recipe& recipe) {
     if (recipe.length > 0.0)
         return std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(recipe.length * kSr)));

@@ -121,6 +121,8 @@ Recipe load_recipe(const std::filesystem::path& path);
 double loudness(const std::vector<double>& samples, bool loop = false, int sample_rate = kSampleRate);
 
 std::size_t output_samples(const Recipe& recipe);
+// FNV-1a of a recipe's text: what the build's table of lengths (sfxgen --lengths) is keyed by.
+std::uint64_t text_fingerprint(std::string_view text);
 std::vector<double> render(const Recipe& recipe);  // samples within [-peak, peak]
 std::vector<std::int16_t> to_pcm16(const std::vector<double>& samples);
 // to_pcm16(render(recipe)), sample for sample, in a third of the memory: for long sounds.
