@@ -53,14 +53,19 @@ void ParticleEmitter::Emit(int count) {
 
 void ParticleEmitter::OnAnimate(float dt) {
     if (!(dt > 0)) return;
-    for (auto& p : particles_) p.age += dt;
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                    [](const Particle& p) { return p.age >= p.life; }),
-                     particles_.end());
-    for (auto& p : particles_) {
-        p.vel = p.vel + gravity * dt;
+    // One pass: age, drop the dead (the rest keep their order) and move the living.
+    const Vec2 pull = gravity * dt;
+    size_t kept = 0;
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        Particle& p = particles_[i];
+        p.age += dt;
+        if (p.age >= p.life) continue;
+        p.vel = p.vel + pull;
         p.pos = p.pos + p.vel * dt;
+        if (kept != i) particles_[kept] = p;
+        ++kept;
     }
+    particles_.resize(kept);
     if (!emitting_) return;
     float emitTime = dt;
     elapsed_ += dt;

@@ -41,7 +41,14 @@ bool Healed(const eng::Object& tool, const eng::Object& spot) {
 
 }  // namespace
 
-ItemDragScritp* ToolHint::Drag() const { return object().Get<ItemDragScritp>(); }
+ItemDragScritp* ToolHint::Drag() const {
+    const unsigned long long version = world().treeVersion();
+    if (dragVersion_ != version) {
+        drag_ = object().Get<ItemDragScritp>();
+        dragVersion_ = version;
+    }
+    return drag_;
+}
 
 bool ToolHint::Waiting() const {
     const ItemDragScritp* d = Drag();
@@ -171,7 +178,11 @@ void ToolHint::OnAnimate(float dt) {
         eng::Object* glow = g.glow.get();
         if (!glow) continue;
         eng::Object* t = g.target.get();
-        const bool on = waiting && !held && t && t->activeInHierarchy() && !PutAway(*t) && !Healed(object(), *t);
+        if (t && g.putAwayVersion != world().treeVersion()) {
+            g.putAway = PutAway(*t);
+            g.putAwayVersion = world().treeVersion();
+        }
+        const bool on = waiting && !held && t && t->activeInHierarchy() && !g.putAway && !Healed(object(), *t);
         if (glow->activeSelf() != on) glow->SetActive(on);
         if (!on) continue;
         glow->SetPosition(t->position());

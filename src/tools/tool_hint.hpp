@@ -37,6 +37,9 @@ private:
     struct Glow {
         eng::Ref<eng::Object> target;
         eng::Ref<eng::Object> glow;
+        // Whether the target lies in a put-away holder, as of a tree version (it follows parents and names).
+        unsigned long long putAwayVersion = 0;
+        bool putAway = false;
     };
     ItemDragScritp* Drag() const;
     void FindTargets();
@@ -51,6 +54,9 @@ private:
     float wiggle_ = -1;  // seconds into a wiggle; below 0: none
     float lift_ = 1;
     float clock_ = 0;
+    // The drag component, looked up again only when the tree changes (it is asked several times a frame).
+    mutable ItemDragScritp* drag_ = nullptr;
+    mutable unsigned long long dragVersion_ = 0;
 };
 
 void RegisterToolHintTypes();

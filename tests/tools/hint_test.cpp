@@ -70,6 +70,17 @@ TEST(ToolHints, TheWaitingToolGlowsAtItsTargetWigglesWhenIdleAndLiftsWhenHeld) {
     EXPECT_FALSE(shadows[0]->activeSelf());
     EXPECT_TRUE(lit[0]->activeSelf());
 
+    // A target moved into the put-away holder glows no more.
+    auto litCount = [&] {
+        size_t n = 0;
+        for (auto* g : glows) n += g->activeSelf();
+        return n;
+    };
+    const size_t litBefore = litCount();
+    Named(*p.pinceteThornsHolder, "Thorn")[0]->SetParent(p.object().Find("NotAnimatedObjectsHolder"));
+    rig.Frames(1);
+    EXPECT_EQ(litCount(), litBefore - 1);
+
     // Put away, the tool leaves no glow behind.
     tool->SetActive(false);
     rig.Frames(2);
