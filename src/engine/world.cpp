@@ -1088,9 +1088,15 @@ bool World::LoadSceneNow(const SceneEntry& entry) {
 void World::ActivateTree(Object& obj) {
     if (obj.activeInHierarchy_ && !obj.awakened_) obj.ActivateComponents(true);
     obj.awakened_ = true;
-    std::vector<Object*> children;
-    for (auto& c : obj.children_) children.push_back(c.get());
-    for (Object* c : children) ActivateTree(*c);
+    // A hook may add or move children while they activate, so walk a copy of the list: on the stack
+    // for the usual few.
+    constexpr size_t kOnStack = 16;
+    const size_t n = obj.children_.size();
+    Object* onStack[kOnStack];
+    std::vector<Object*> onHeap(n > kOnStack ? n : 0);
+    Object** children = n > kOnStack ? onHeap.data() : onStack;
+    for (size_t i = 0; i < n; ++i) children[i] = obj.children_[i].get();
+    for (size_t i = 0; i < n; ++i) ActivateTree(*children[i]);
 }
 
 void World::ApplyPendingScenes() {
