@@ -510,7 +510,9 @@ struct World::ContactScratch {
         bool moved;
     };
     std::vector<Edge> sweep;
-    std::vector<Contact> found, sorted, now, old;
+    std::vector<Contact> found, foundBefore, sorted, now, old;
+    size_t kept = 0;                            // pairs kept unmoved in the last step
+    unsigned long long removalsAfter = 0;       // contactRemovals_ when it ended
     std::vector<uint32_t> starts;  // by place in areas_: where its pairs start in sorted
     std::vector<char> oldGoes, nowIsNew;  // by place in old and now: found in the other list or not
 };
@@ -529,7 +531,7 @@ void World::FindContacts() {
     // a few contacts per area from the start), so a step allocates only when there are more
     // contacts than ever before.
     const size_t room = std::max({s.now.capacity(), s.old.capacity(), contacts_.capacity(), areas.size() * 4});
-    for (auto* v : {&s.found, &s.sorted, &s.now, &s.old, &contacts_}) v->reserve(room);
+    for (auto* v : {&s.found, &s.foundBefore, &s.sorted, &s.now, &s.old, &contacts_}) v->reserve(room);
     s.oldGoes.reserve(room);
     s.nowIsNew.reserve(room);
     // Sweep along x: areas in order of their left edges, each tested against those that start
@@ -573,47 +575,64 @@ void World::FindContacts() {
             found.push_back({a, b, a->id_, b->id_});
         }
     }
-    // The pairs kept from last step are in order already; those found come in sweep order and are
-    // sorted by their first area's place (which follows the ids), then within each short run.
-    std::vector<uint32_t>& starts = s.starts;
-    starts.assign(areas.size() + 1, 0);
-    for (const Contact& c : found) ++starts[c.a->place_ + 1];
-    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<Contact>& sorted = s.sorted;
-    sorted.resize(found.size());
-    for (const Contact& c : found) sorted[starts[c.a->place_]++] = c;
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        const Contact v = sorted[i];
-        size_t k = i;
-        for (; k > 0 && less(v, sorted[k - 1]); --k) sorted[k] = sorted[k - 1];
-        sorted[k] = v;
-    }
+    // In a steady step the pairs found are last step's, in the same order, and every pair kept then
+    // is kept again (those kept now are among them): the contacts are last step's, all continuing.
+    size_t kept = 0;
+    for (const Contact& c : contacts_) kept += !c.a->moved_ && !c.b->moved_;
+    auto same = [](const Contact& x, const Contact& y) {
+        return x.a == y.a && x.b == y.b && x.idA == y.idA && x.idB == y.idB;
+    };
+    const bool steady = contactRemovals_ == s.removalsAfter && kept == s.kept &&
+                        std::equal(found.begin(), found.end(), s.foundBefore.begin(), s.foundBefore.end(), same);
     std::vector<Contact>& now = s.now;
-    now.clear();
-    size_t f = 0;
-    for (const Contact& c : contacts_) {
-        if (c.a->moved_ || c.b->moved_) continue;
-        for (; f < sorted.size() && less(sorted[f], c); ++f) now.push_back(sorted[f]);
-        now.push_back(c);
-    }
-    now.insert(now.end(), sorted.begin() + std::ptrdiff_t(f), sorted.end());
     std::vector<Contact>& old = s.old;
-    old.swap(contacts_);
-    contacts_ = now;
     std::vector<char>& oldGoes = s.oldGoes;
     std::vector<char>& nowIsNew = s.nowIsNew;
-    oldGoes.assign(old.size(), 1);
-    nowIsNew.assign(now.size(), 1);
-    for (size_t i = 0, j = 0; i < old.size() && j < now.size();) {
-        if (less(old[i], now[j])) {
-            ++i;
-        } else if (less(now[j], old[i])) {
-            ++j;
-        } else {
-            oldGoes[i++] = 0;
-            nowIsNew[j++] = 0;
+    if (steady) {
+        now = contacts_;
+        old.clear();
+        nowIsNew.assign(now.size(), 0);
+    } else {
+        // The pairs kept from last step are in order already; those found come in sweep order and
+        // are sorted by their first area's place (which follows the ids), then within each short run.
+        std::vector<uint32_t>& starts = s.starts;
+        starts.assign(areas.size() + 1, 0);
+        for (const Contact& c : found) ++starts[c.a->place_ + 1];
+        for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+        std::vector<Contact>& sorted = s.sorted;
+        sorted.resize(found.size());
+        for (const Contact& c : found) sorted[starts[c.a->place_]++] = c;
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            const Contact v = sorted[i];
+            size_t k = i;
+            for (; k > 0 && less(v, sorted[k - 1]); --k) sorted[k] = sorted[k - 1];
+            sorted[k] = v;
+        }
+        now.clear();
+        size_t f = 0;
+        for (const Contact& c : contacts_) {
+            if (c.a->moved_ || c.b->moved_) continue;
+            for (; f < sorted.size() && less(sorted[f], c); ++f) now.push_back(sorted[f]);
+            now.push_back(c);
+        }
+        now.insert(now.end(), sorted.begin() + std::ptrdiff_t(f), sorted.end());
+        old.swap(contacts_);
+        contacts_ = now;
+        oldGoes.assign(old.size(), 1);
+        nowIsNew.assign(now.size(), 1);
+        for (size_t i = 0, j = 0; i < old.size() && j < now.size();) {
+            if (less(old[i], now[j])) {
+                ++i;
+            } else if (less(now[j], old[i])) {
+                ++j;
+            } else {
+                oldGoes[i++] = 0;
+                nowIsNew[j++] = 0;
+            }
         }
     }
+    s.found.swap(s.foundBefore);
+    s.kept = kept;
     // A hook may switch an area off, which takes its pairs out of contacts_ at once; until one
     // does, every pair found is still there.
     const unsigned long long removals = contactRemovals_;
@@ -640,6 +659,7 @@ void World::FindContacts() {
             DeliverContact(c.b, c.a->object(), pass == 0 ? 0 : 1);
         }
     }
+    s.removalsAfter = contactRemovals_;
 }
 
 // ---------------------------------------------------------------- pointer

@@ -174,6 +174,23 @@ TEST(EngineContacts, AnAreaSwitchedOffByABeginHookGetsNoBeginOfItsOwn) {
     EXPECT_EQ(p.Take({"OnContact"}), (Lines{"A.OnContactStay(C)", "C.OnContactStay(A)"}));
 }
 
+// Switched off and on again between two steps while it moves, an area has ended its contacts and
+// begins them again, though the step finds the very pairs it found before.
+TEST(EngineContacts, AnAreaSwitchedOffAndOnBetweenStepsBeginsAgain) {
+    Pair p;
+    for (float x : {0.5f, 0.51f, 0.52f}) {
+        p.B.SetLocalPosition({x, 0, 0});
+        p.t.Step(1, 0.02f);
+    }
+    p.t.hooks.Take();
+    p.areaB.SetEnabled(false);
+    p.areaB.SetEnabled(true);
+    EXPECT_EQ(p.Take({"OnContact"}), (Lines{"A.OnContactEnd(B)", "B.OnContactEnd(A)"}));
+    p.B.SetLocalPosition({0.53f, 0, 0});
+    p.t.Step(1, 0.02f);
+    EXPECT_EQ(p.Take({"OnContact"}), (Lines{"A.OnContactBegin(B)", "B.OnContactBegin(A)"}));
+}
+
 // A component that takes only some contact hooks stops being called for the others, never for its own.
 TEST(EngineContacts, AComponentGetsTheContactHooksItTakesEveryStep) {
     struct StayCounter : eng::Component {
