@@ -776,6 +776,9 @@ void Animator::EnsureBound() {
 }
 
 void Animator::Bind() {
+    // Mid-step the clips being stepped or posed belong to the controller going: it stays alive
+    // until the step ends.
+    if (stepping_ && bound_) retired_.push_back(std::move(bound_));
     bound_ = controller;
     ++bindGeneration_;
     layers_.clear();
@@ -901,8 +904,14 @@ void Animator::TakeTransitions() {
 void Animator::OnAnimate(float dt) {
     EnsureBound();
     if (!bound_) return;
-    // Handlers may replace the controller; the clips being played stay alive until this step ends.
-    AnimControllerPtr keep = bound_;
+    // Handlers may replace the controller (see Bind); what they retire is let go when the step ends.
+    struct Stepping {
+        Animator& a;
+        explicit Stepping(Animator& an) : a(an) { ++a.stepping_; }
+        ~Stepping() {
+            if (--a.stepping_ == 0) a.retired_.clear();
+        }
+    } stepping(*this);
     MaybeTakeTransitions();
     // A held pose has only ended clips, which a step leaves as they are.
     const bool held = HeldValid();
@@ -926,7 +935,7 @@ void Animator::OnAnimate(float dt) {
             l.wrapped = false;
             ++transitionInputs_;
         }
-    Apply(keep.get());
+    Apply();
 }
 
 bool Animator::StepLayer(int index, float step) {
@@ -1004,12 +1013,9 @@ void Animator::Fire(const AnimEvent& ev) {
                             "on this object has that operation");
 }
 
-void Animator::Apply(const AnimController* held) {
+void Animator::Apply() {
     // Snapshot first: writing the active flag runs other components' hooks, which may play states
-    // or bind another controller; the one posed stays alive (the caller holds it unless an event
-    // of this step bound a new one).
-    AnimControllerPtr keep;
-    if (bound_.get() != held) keep = bound_;
+    // or bind another controller (the one posed stays alive until the step ends).
     poses_.clear();
     bool still = true;
     for (const Layer& l : layers_)
