@@ -455,10 +455,11 @@ const AnimKey& AnimTrack::SampleRef(float t, AnimKey& scratch) const {
     AnimValueKind kind = ValueKindOf(property);
     if (stepped || kind == AnimValueKind::String || kind == AnimValueKind::Bool) return a;
     float span = b.time - a.time;
-    float f = span > 0 ? (t - a.time) / span : 1.0f;
+    // Lerp's clamp, once for the four components.
+    const float f = Clamp01(span > 0 ? (t - a.time) / span : 1.0f);
     scratch.time = a.time;
     scratch.kind = a.kind;
-    for (int i = 0; i < 4; ++i) scratch.v[i] = Lerp(a.v[i], b.v[i], f);
+    for (int i = 0; i < 4; ++i) scratch.v[i] = LerpUnclamped(a.v[i], b.v[i], f);
     return scratch;
 }
 
@@ -951,6 +952,7 @@ bool Animator::StepLayer(int index, float step) {
     std::vector<const AnimEvent*>& due = due_;
     due.clear();
     auto collect = [&](float lo, bool inclusive, float hi) {
+        if (clip.events.empty()) return;
         for (const AnimEvent& e : clip.events) {
             bool after = inclusive ? e.time >= lo - kEps : e.time > lo + kEps;
             if (after && e.time <= hi + kEps) due.push_back(&e);
@@ -1078,11 +1080,11 @@ bool Animator::HeldValid() const {
 
 void Animator::ApplyHeld() {
     const World& w = world();
-    for (size_t n = 0; n < held_.size(); ++n) {
-        const HeldWrite& h = held_[n];
+    // Only Apply refills the list, and no write leads back into it.
+    for (const HeldWrite *h = held_.data(), *end = h + held_.size(); h != end; ++h) {
         // A write that changed the tree or the controller: the rest goes the long way, as Apply's would.
-        if (heldTree_ != w.treeVersion() || heldBind_ != bindGeneration_) return ApplyPoses(h.pose, h.index, false);
-        Write(*h.track, h.target, h.key);
+        if (heldTree_ != w.treeVersion() || heldBind_ != bindGeneration_) return ApplyPoses(h->pose, h->index, false);
+        Write(*h->track, h->target, h->key);
     }
 }
 
