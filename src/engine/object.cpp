@@ -31,19 +31,6 @@ CastTable* MakeCastsOf(Component* c) {
 
 }  // namespace detail
 
-Affine Affine::operator*(const Affine& o) const {
-    Affine r;
-    r.a = a * o.a + b * o.c;
-    r.b = a * o.b + b * o.d;
-    r.c = c * o.a + d * o.c;
-    r.d = c * o.b + d * o.d;
-    r.tx = a * o.tx + b * o.ty + tx;
-    r.ty = c * o.tx + d * o.ty + ty;
-    r.zs = zs * o.zs;
-    r.tz = zs * o.tz + tz;
-    return r;
-}
-
 namespace {
 // Bit for bit, so that a cache holds exactly what was worked out (a -0 for a 0 included); inline,
 // since a library call here costs more than the comparison.
@@ -96,7 +83,6 @@ bool Object::persistent() const {
     return o == world_->persistentRoot_.get();
 }
 
-Object* Object::parent() const { return (parent_ && !parent_->hiddenRoot_) ? parent_ : nullptr; }
 
 std::vector<Object*> Object::children() const {
     std::vector<Object*> out;
@@ -342,8 +328,7 @@ void Object::UpdateLocal() const {
     localStale_ = false;
 }
 
-Affine Object::localToWorldWithoutPoses() const {
-    if (!bareStale_) return bare_cache_;
+Affine Object::WorkOutBare() const {
     UpdateLocal();
     const Object* p = parent();
     const Affine m = p ? p->localToWorldWithoutPoses() * localBare_cache_ : localBare_cache_;
@@ -363,7 +348,8 @@ Affine Object::parentToWorld() const {
 void Object::MarkWorldStale() const {
     if (worldStale_ && bareStale_) return;
     worldStale_ = bareStale_ = true;
-    for (auto& c : children_) c->MarkWorldStale();
+    for (auto& c : children_)
+        if (!c->worldStale_ || !c->bareStale_) c->MarkWorldStale();
 }
 
 void Object::MarkSizeStale() const {
@@ -386,8 +372,7 @@ void Object::Changed() const {
     MarkWorldStale();
 }
 
-Affine Object::localToWorld() const {
-    if (!worldStale_) return world_cache_;
+Affine Object::WorkOutWorld() const {
     UpdateLocal();
     Affine m = parentToWorld() * local_cache_;
     if (!SameBits(m, world_cache_)) {

@@ -36,7 +36,19 @@ struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, zs = 1, tz = 0;
     Vec3 apply(Vec3 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty, zs * p.z + tz}; }
     Vec2 applyVector(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
-    Affine operator*(const Affine& o) const;
+    // Inline: worked out for every object whose parent moved, where a call costs as much as the sum.
+    Affine operator*(const Affine& o) const {
+        Affine r;
+        r.a = a * o.a + b * o.c;
+        r.b = a * o.b + b * o.d;
+        r.c = c * o.a + d * o.c;
+        r.d = c * o.b + d * o.d;
+        r.tx = a * o.tx + b * o.ty + tx;
+        r.ty = c * o.tx + d * o.ty + ty;
+        r.zs = zs * o.zs;
+        r.tz = zs * o.tz + tz;
+        return r;
+    }
     Affine inverse() const;
 };
 
@@ -69,7 +81,7 @@ public:
     bool persistent() const;
 
     // Parent and children. Roots have no parent.
-    Object* parent() const;
+    Object* parent() const { return (parent_ && !parent_->hiddenRoot_) ? parent_ : nullptr; }
     size_t childCount() const { return children_.size(); }
     Object* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     std::vector<Object*> children() const;
@@ -115,10 +127,12 @@ public:
     float rotation() const;  // world rotation about z
     void SetRotation(float worldDeg);
     Vec3 lossyScale() const;
-    Affine localToWorld() const;
+    // Kept until the object or a parent moves; the kept case is inline, as it is asked for up
+    // every parent chain.
+    Affine localToWorld() const { return worldStale_ ? WorkOutWorld() : world_cache_; }
     Affine localMatrix() const;
     // The same, leaving out the poses of this object and its parents.
-    Affine localToWorldWithoutPoses() const;
+    Affine localToWorldWithoutPoses() const { return bareStale_ ? WorkOutBare() : bare_cache_; }
     // Change whenever the world matrix does, with or without the poses (a cheap "has it moved" test).
     unsigned worldStamp() const {
         localToWorld();
@@ -206,6 +220,8 @@ private:
     // world matrices are worked out again, since children's local matrices do not depend on it.
     void Moved() const;
     void MarkWorldStale() const;
+    Affine WorkOutWorld() const;
+    Affine WorkOutBare() const;
     void MarkSizeStale() const;
     void UpdateLocal() const;
     void ActivateComponents(bool on);

@@ -226,6 +226,9 @@ void Button::OnAfterFrame() { ApplyLook(); }
 void Button::OnAnimate(float dt) {
     const Vec2 goal = pressed_ ? pressedScale : Vec2{1, 1};
     const bool resting = squash_.x == goal.x && squash_.y == goal.y && squashSpeed_.x == 0 && squashSpeed_.y == 0;
+    // At rest and let go, the spring has nothing to do until the next press (a pressed button
+    // keeps watching, as its pressed scale may be changed under it).
+    if (resting && !pressed_) SetHookIdle(kNoAnimate, true);
     if (resting || !(dt > 0)) return;
     // A damped spring: quick to squash, and it overshoots once on the way back, which reads as a
     // bounce. Small steps keep it steady at any frame time.
@@ -251,6 +254,7 @@ void Button::OnAnimate(float dt) {
 void Button::OnPointerPress(const PointerEvent&) {
     if (!IsClickable()) return;
     pressed_ = true;
+    SetHookIdle(kNoAnimate, false);
     Selection::Set(object());
     ApplyLook();
 }
