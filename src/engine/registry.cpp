@@ -35,8 +35,8 @@ Registry& Registry::Global() {
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.get();
+    auto it = nameIndex_.find(name);
+    return it == nameIndex_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::Find(std::type_index t) const {

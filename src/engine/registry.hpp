@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -335,6 +336,7 @@ public:
         TypeInfo& ref = *info;
         byCpp_[typeid(T)] = &ref;
         byName_[name] = std::move(info);
+        nameIndex_[ref.name] = &ref;
         return TypeBuilder<T>(ref);
     }
     const TypeInfo* Find(std::string_view name) const;
@@ -348,7 +350,10 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
-    std::map<std::type_index, TypeInfo*> byCpp_;
+    // Lookups while scenes are built, by hash: every component read names its type, and every one
+    // attached looks up its class. The names are the records' own (they never move).
+    std::unordered_map<std::string_view, const TypeInfo*> nameIndex_;
+    std::unordered_map<std::type_index, TypeInfo*> byCpp_;
     std::vector<std::unique_ptr<TypeInfo>> spare_;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/registry_json.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,8 @@ size_t JsonTooDeep(std::string_view text, size_t limit) {
 
 namespace {
 
+// kBuild false: a skim, the same reading of the same texts that builds nothing and keeps no string.
+template <bool kBuild>
 class QuickJsonReader {
 public:
     QuickJsonReader(std::string_view text, size_t depthLimit)
@@ -38,14 +41,28 @@ public:
 
     bool Document(Json& out) {
         SkipSpace();
+        topIsObject_ = p_ < end_ && *p_ == '{';
         if (!Value(out, 0)) return false;
         SkipSpace();
         return p_ == end_;
     }
+    // After a skim: the document is an object whose (last) "object" key holds an object.
+    bool TemplateShape() const { return topIsObject_ && objectKeyIsObject_; }
 
 private:
+    // Character classes by table: one look-up per character in the loops over spacing and strings.
+    enum : unsigned char { kSpace = 1, kPlain = 2 };
+    static constexpr std::array<unsigned char, 256> kClass = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c) t[size_t(c)] = kPlain;
+        t['"'] = t['\\'] = 0;
+        t[' '] = kSpace | kPlain;
+        t['\n'] = t['\r'] = t['\t'] = kSpace;
+        return t;
+    }();
+    static bool Is(char c, unsigned char cls) { return kClass[static_cast<unsigned char>(c)] & cls; }
     void SkipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ < end_ && Is(*p_, kSpace)) ++p_;
     }
     bool Literal(std::string_view word) {
         if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
@@ -58,16 +75,24 @@ private:
         case '{': return Object(out, depth + 1);
         case '[': return Array(out, depth + 1);
         case '"': {
-            std::string s;
-            if (!String(s)) return false;
-            out = std::move(s);
-            return true;
+            if constexpr (!kBuild) {
+                return String(nullptr);
+            } else {
+                std::string s;
+                if (!String(&s)) return false;
+                out = std::move(s);
+                return true;
+            }
         }
-        case 't': out = true; return Literal("true");
-        case 'f': out = false; return Literal("false");
-        case 'n': out = nullptr; return Literal("null");
+        case 't': Set(out, true); return Literal("true");
+        case 'f': Set(out, false); return Literal("false");
+        case 'n': Set(out, nullptr); return Literal("null");
         default: return Number(out);
         }
+    }
+    template <class V>
+    static void Set(Json& out, V&& v) {
+        if constexpr (kBuild) out = std::forward<V>(v);
     }
     // Past an opening bracket: true if the closing one follows at once.
     bool OpenEmpty(char close) {
@@ -91,18 +116,25 @@ private:
     }
     bool Object(Json& out, size_t depth) {
         if (depth > depthLimit_) return false;
-        out = Json::object();
+        Set(out, Json::object());
         if (OpenEmpty('}')) return true;
-        auto& obj = out.get_ref<Json::object_t&>();
+        // A skim keeps only the top level's keys, to see the template shape.
+        const bool keepKeys = kBuild || depth == 1;
         std::string key;
         for (bool done = false; !done;) {
-            if (p_ == end_ || *p_ != '"' || !String(key)) return false;
+            if (p_ == end_ || *p_ != '"' || !String(keepKeys ? &key : nullptr)) return false;
             SkipSpace();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
             SkipSpace();
-            // A repeated key keeps its last value, as the library's reader does.
-            if (!Value(obj[key], depth) || !AfterElement('}', done)) return false;
+            if constexpr (kBuild) {
+                // A repeated key keeps its last value, as the library's reader does.
+                if (!Value(out.get_ref<Json::object_t&>()[key], depth)) return false;
+            } else {
+                if (depth == 1 && key == "object") objectKeyIsObject_ = p_ < end_ && *p_ == '{';
+                if (!Value(out, depth)) return false;
+            }
+            if (!AfterElement('}', done)) return false;
         }
         return true;
     }
@@ -110,8 +142,13 @@ private:
     // final length rather than grown.
     bool Array(Json& out, size_t depth) {
         if (depth > depthLimit_) return false;
-        out = Json::array();
+        Set(out, Json::array());
         if (OpenEmpty(']')) return true;
+        if constexpr (!kBuild) {
+            for (bool done = false; !done;)
+                if (!Value(out, depth) || !AfterElement(']', done)) return false;
+            return true;
+        }
         const size_t base = pending_.size();
         for (bool done = false; !done;) {
             Json element;
@@ -125,15 +162,14 @@ private:
         return true;
     }
     // Plain characters and the short escapes; UTF-8 as the library checks it (RFC 3629).
-    bool String(std::string& out) {
-        out.clear();
+    // out null: checked only.
+    bool String(std::string* out) {
+        if (out) out->clear();
         ++p_;
         for (;;) {
             const char* run = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-                   static_cast<unsigned char>(*p_) < 0x80)
-                ++p_;
-            out.append(run, size_t(p_ - run));
+            while (p_ < end_ && Is(*p_, kPlain)) ++p_;
+            if (out) out->append(run, size_t(p_ - run));
             if (p_ == end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
@@ -145,20 +181,21 @@ private:
                 if (end_ - p_ < 2) return false;
                 char e = p_[1];
                 switch (e) {
-                case '"': case '\\': case '/': out += e; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"': case '\\': case '/': break;
+                case 'b': e = '\b'; break;
+                case 'f': e = '\f'; break;
+                case 'n': e = '\n'; break;
+                case 'r': e = '\r'; break;
+                case 't': e = '\t'; break;
                 default: return false;  // \u and anything wrong: the library's
                 }
+                if (out) *out += e;
                 p_ += 2;
                 continue;
             }
             const size_t n = Utf8Length(p_, end_);
             if (!n) return false;
-            out.append(p_, n);
+            if (out) out->append(p_, n);
             p_ += n;
         }
     }
@@ -225,14 +262,14 @@ private:
             constexpr unsigned long long kMostNegative = 1ull << 63;
             if (negative && v > kMostNegative) return false;
             if (negative)
-                out = v == kMostNegative ? std::numeric_limits<long long>::min() : -static_cast<long long>(v);
+                Set(out, v == kMostNegative ? std::numeric_limits<long long>::min() : -static_cast<long long>(v));
             else
-                out = v;
+                Set(out, v);
             p_ = q;
             return true;
         }
         if (double d; ShortDecimal(intBegin, intEnd, fracBegin, fracEnd, expBegin, q, d)) {
-            out = negative ? -d : d;
+            Set(out, negative ? -d : d);
             p_ = q;
             return true;
         }
@@ -243,7 +280,7 @@ private:
         char* stop = nullptr;
         const double d = std::strtod(buf, &stop);
         if (stop != buf + (q - start) || !std::isfinite(d)) return false;
-        out = d;
+        Set(out, d);
         p_ = q;
         return true;
     }
@@ -288,12 +325,21 @@ private:
     const char* end_;
     size_t depthLimit_;
     std::vector<Json> pending_;
+    bool topIsObject_ = false, objectKeyIsObject_ = false;
 };
 
 }  // namespace
 
 bool ParseJsonQuick(std::string_view text, size_t depthLimit, Json& out) {
-    return QuickJsonReader(text, depthLimit).Document(out);
+    return QuickJsonReader<true>(text, depthLimit).Document(out);
+}
+
+bool SkimJsonQuick(std::string_view text, size_t depthLimit, bool& templateShape) {
+    QuickJsonReader<false> reader(text, depthLimit);
+    Json unused;
+    if (!reader.Document(unused)) return false;
+    templateShape = reader.TemplateShape();
+    return true;
 }
 
 bool JsonToFloat(const Json& j, float& out) {

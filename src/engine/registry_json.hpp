@@ -22,6 +22,9 @@ size_t JsonTooDeep(std::string_view text, size_t limit);
 // text and for what it leaves to the library (\u escapes, whole numbers of 20 digits or more): the
 // caller then asks the library, for the value or for its message.
 bool ParseJsonQuick(std::string_view text, size_t depthLimit, Json& out);
+// True exactly when ParseJsonQuick reads text, at a fraction of its cost since nothing is built;
+// templateShape then tells whether the value is an object whose "object" key holds an object.
+bool SkimJsonQuick(std::string_view text, size_t depthLimit, bool& templateShape);
 // Numbers from data files: false when j is not a number or its value does not fit (a float beyond
 // the float range, an int that is not whole or beyond the int range).
 bool JsonToFloat(const Json& j, float& out);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "engine/trigger.hpp"
 #include "engine/ui.hpp"
@@ -68,7 +69,10 @@ public:
     void Defer(std::string path, std::function<bool(Object*, std::string&)> set) override {
         deferred_.push_back({std::move(path), std::move(set), Where(), scope});
     }
-    Template LoadTemplate(const std::string& file, std::string& err) override { return data_.LoadTemplate(file, err); }
+    // For fields: a field may name a template the game never copies.
+    Template LoadTemplate(const std::string& file, std::string& err) override {
+        return data_.LoadTemplate(file, err, true);
+    }
     bool checking() const override { return checking_; }
 
     void Error(const std::string& msg) { errors_.push_back(msg); }
@@ -89,7 +93,12 @@ public:
         std::string_view type, key;
     } field;
     std::string Where() const {
-        return field.at ? field.at->str() + ": " + std::string(field.type) + "." + std::string(field.key) : where;
+        if (!field.at) return where;
+        const std::string& at = field.at->str();
+        std::string w;
+        w.reserve(at.size() + 2 + field.type.size() + 1 + field.key.size());
+        w.append(at).append(": ").append(field.type).append(".").append(field.key);
+        return w;
     }
     Object* scope = nullptr;
     std::vector<Object*> sceneRoots;
@@ -205,7 +214,7 @@ bool BuildContext::ApplyObjectKeys(Object& o, const ObjectKeys& keys, const Obje
             Vec2 offsetMin, offsetMax;
             for (auto& [k, v] : r.items()) {
                 Vec2* slot = RectSlot(rt, k);
-                const bool isMin = k == "offsetMin", isMax = !isMin && k == "offsetMax";
+                const bool isMin = std::string_view(k) == "offsetMin", isMax = !isMin && std::string_view(k) == "offsetMax";
                 if (!slot && !isMin && !isMax) {
                     bad("rect." + k, "unknown key (known: " + Known(kRectKeys) + ")");
                     continue;
@@ -331,13 +340,12 @@ Object* BuildContext::BuildObject(const Json& j, Object* parent, const std::stri
                         continue;
                     }
                     Component& comp = o->Attach(info->make());
-                    for (auto& [k, v] : c.items()) {
-                        if (k == "type") continue;
-                        // A named copy of the reference: the browser build's clang cannot capture a
-                        // structured binding.
-                        const std::string& key = k;
-                        auto fat = [&] { return at.str() + ": " + type + "." + key; };
-                        if (k == "enabled") {
+                    for (const auto& entry : c.get_ref<const Json::object_t&>()) {
+                        const std::string& k = entry.first;
+                        const Json& v = entry.second;
+                        if (std::string_view(k) == "type") continue;
+                        auto fat = [&] { return at.str() + ": " + type + "." + k; };
+                        if (std::string_view(k) == "enabled") {
                             if (v.is_boolean()) comp.SetEnabled(v.get<bool>());
                             else Error(fat() + ": expected true or false");
                             continue;
@@ -581,25 +589,44 @@ const Json* SceneData::LoadJson(const std::string& file, std::string& err) {
     std::string full = Resolve(file);
     auto it = cache_.find(full);
     if (it != cache_.end()) return it->second.get();
+    std::string text;
+    if (!ReadText(file, full, text, err)) return nullptr;
+    return ParseText(file, full, text, err);
+}
+
+bool SceneData::ReadText(const std::string& file, const std::string& full, std::string& text, std::string& err) {
     // Only plain files: a device or a pipe named as a template would be read for ever.
     std::error_code ec;
     if (fs::exists(full, ec) && !fs::is_regular_file(full, ec)) {
         err = file + ": not a regular file";
-        return nullptr;
+        return false;
     }
-    if (auto size = fs::file_size(full, ec); !ec && size > kMaxJsonFileBytes) {
+    const auto size = fs::file_size(full, ec);
+    const bool sized = !ec;
+    if (sized && size > kMaxJsonFileBytes) {
         err = file + ": too large for a scene file (" + std::to_string(size) + " bytes, at most " +
               std::to_string(kMaxJsonFileBytes) + ")";
-        return nullptr;
+        return false;
     }
     std::ifstream in(full, std::ios::binary);
     if (!in) {
         err = file + ": cannot be read (no such file?)";
-        return nullptr;
+        return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    // Read at its size in one go; whatever is there beyond it (a file still being written) follows.
+    text.assign(sized ? size_t(size) : 0, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (in) {
+        std::stringstream rest;
+        rest << in.rdbuf();
+        text += rest.str();
+    }
+    return true;
+}
+
+const Json* SceneData::ParseText(const std::string& file, const std::string& full, const std::string& text,
+                                 std::string& err) {
     if (auto quick = std::make_shared<Json>(); ParseJsonQuick(text, kMaxJsonDepth, *quick)) {
         cache_[full] = quick;
         return quick.get();
@@ -700,19 +727,63 @@ bool SceneData::Build(World& world, const SceneEntry& scene, std::string& err) {
     return true;
 }
 
-Template SceneData::LoadTemplate(const std::string& file, std::string& err) {
+void TemplateObject::Set(std::shared_ptr<const Json> document, const Json* object) {
+    document_ = std::move(document);
+    object_ = object;
+    text_.clear();
+}
+
+void TemplateObject::SetText(std::string text) {
+    document_.reset();
+    object_ = nullptr;
+    text_ = std::move(text);
+}
+
+const Json* TemplateObject::get() const {
+    if (!object_ && !text_.empty()) {
+        auto document = std::make_shared<Json>();
+        // The text passed the same reader's skim, so this reads it.
+        ParseJsonQuick(text_, kMaxJsonDepth, *document);
+        document_ = document;
+        object_ = &std::as_const(*document)["object"];
+        text_ = {};
+    }
+    return object_;
+}
+
+Template SceneData::LoadTemplate(const std::string& file, std::string& err, bool checkOnly) {
     auto it = templates_.find(file);
     if (it != templates_.end()) return it->second;
-    const Json* j = LoadJson(file, err);
-    if (!j) return nullptr;
-    if (!j->is_object() || !j->contains("object") || !(*j)["object"].is_object()) {
-        err = file + ": expected {\"object\": {...}}";
-        return nullptr;
-    }
+    const std::string full = Resolve(file);
+    const std::string shapeError = file + ": expected {\"object\": {...}}";
     auto t = std::make_shared<TemplateData>();
+    const Json* j = nullptr;
+    if (auto cached = cache_.find(full); cached != cache_.end()) {
+        j = cached->second.get();
+    } else {
+        std::string text;
+        if (!ReadText(file, full, text, err)) return nullptr;
+        bool shaped = false;
+        if (checkOnly && SkimJsonQuick(text, kMaxJsonDepth, shaped)) {
+            if (!shaped) {
+                err = shapeError;
+                return nullptr;
+            }
+            t->object.SetText(std::move(text));
+        } else {
+            // Read now; or text the quick reader leaves to the library, for its value or its message.
+            j = ParseText(file, full, text, err);
+            if (!j) return nullptr;
+        }
+    }
+    if (j) {
+        if (!j->is_object() || !j->contains("object") || !(*j)["object"].is_object()) {
+            err = shapeError;
+            return nullptr;
+        }
+        t->object.Set(cache_.at(full), &(*j)["object"]);
+    }
     t->file = file;
-    t->document = cache_.at(Resolve(file));
-    t->object = &(*t->document)["object"];
     t->loader = this;
     t->chainKey = ChainKey(*this, file);
     templates_[file] = t;
@@ -887,8 +958,8 @@ Object& World::Instantiate(const Object& original, Object* parent) {
     if (!loader) loader = &fallback;
     auto t = std::make_shared<TemplateData>();
     t->file = "(copy " + std::to_string(++copies) + " of " + original.path() + ")";
-    t->document = std::make_shared<const Json>(SerializeTree(original));
-    t->object = t->document.get();
+    auto document = std::make_shared<const Json>(SerializeTree(original));
+    t->object.Set(document, document.get());
     t->loader = loader;
     Object& o = Instantiate(Template(t), parent);
     o.SetName(original.name() + "(Clone)");

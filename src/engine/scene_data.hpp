@@ -41,11 +41,28 @@ constexpr float kMinTouchTarget = 144;
 
 class SceneData;
 
+// A template's object, inside its parsed file. A file a field names is only checked when the field
+// is read, and read into a tree when first used: scenes name templates they may never copy (every
+// species, every germ of a game), and a tree costs several times the check.
+class TemplateObject {
+public:
+    // Already read: shared with the file cache, or a live copy's serialisation.
+    void Set(std::shared_ptr<const Json> document, const Json* object);
+    // Text the quick reader reads, in the template shape.
+    void SetText(std::string text);
+    const Json& operator*() const { return *get(); }
+    const Json* operator->() const { return get(); }
+    const Json* get() const;
+
+private:
+    mutable std::shared_ptr<const Json> document_;
+    mutable const Json* object_ = nullptr;
+    mutable std::string text_;
+};
+
 struct TemplateData {
     std::string file;   // as named in the data, relative to the asset root
-    // The template's object, inside its parsed file (shared with the file cache, not copied).
-    std::shared_ptr<const Json> document;
-    const Json* object = nullptr;
+    TemplateObject object;
     SceneData* loader = nullptr;
     // The file's resolved, normalised path: how a copy inside itself is recognised.
     std::string chainKey;
@@ -64,7 +81,8 @@ public:
     bool Prepare(const SceneEntry& scene, std::string& err) override;
     bool Build(World& world, const SceneEntry& scene, std::string& err) override;
 
-    Template LoadTemplate(const std::string& file, std::string& err);
+    // checkOnly: the file is checked now (every error as when read) and read when first copied.
+    Template LoadTemplate(const std::string& file, std::string& err, bool checkOnly = false);
     // Builds a template copy under parent; errors are appended. Activation is left to the caller.
     Object* BuildTemplate(World& world, const Template& t, Object* parent, std::vector<std::string>& errors);
 
@@ -78,6 +96,11 @@ public:
     std::string Resolve(const std::string& file) const;
 
 private:
+    // The steps of LoadJson: a file's text (full: its resolved path), and its tree, into the cache.
+    bool ReadText(const std::string& file, const std::string& full, std::string& text, std::string& err);
+    const Json* ParseText(const std::string& file, const std::string& full, const std::string& text,
+                          std::string& err);
+
     std::string root_;
     std::map<std::string, std::shared_ptr<Json>> cache_;
     std::map<std::string, Template> templates_;

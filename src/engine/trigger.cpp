@@ -22,9 +22,20 @@ void TriggerArea::OnEnable() {
     world().RegisterArea(this);
 }
 
+namespace {
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+// Projection radius of a box onto an axis.
+float Extent(const TriggerArea::Shape& b, Vec2 axis) {
+    return std::fabs(Dot(b.axisX, axis)) * b.half.x + std::fabs(Dot(b.axisY, axis)) * b.half.y;
+}
+
+}  // namespace
+
 bool TriggerArea::RefreshShape() {
     // The shape leaves the poses out, so a tool that only wiggles keeps its contacts as they were.
-    unsigned stamp = object().worldStampWithoutPoses();
+    const Object& o = object();
+    unsigned stamp = o.worldStampWithoutPoses();
     if (shapeValid_ && stamp == stamp_ && keptKind_ == shape && keptSize_ == size && keptOffset_ == offset &&
         keptRadius_ == radius)
         return false;
@@ -34,7 +45,7 @@ bool TriggerArea::RefreshShape() {
     keptSize_ = size;
     keptOffset_ = offset;
     keptRadius_ = radius;
-    shape_ = WorldShape();
+    shape_ = ShapeFor(o.localToWorldWithoutPoses());  // cached by the stamp above
     const Shape& sh = shape_;
     Vec2 e = sh.kind == AreaShape::Circle ? Vec2{sh.radius, sh.radius}
                                           : Vec2{std::fabs(sh.axisX.x) * sh.half.x + std::fabs(sh.axisY.x) * sh.half.y,
@@ -44,8 +55,9 @@ bool TriggerArea::RefreshShape() {
 }
 void TriggerArea::OnDisable() { world().UnregisterArea(this); }
 
-TriggerArea::Shape TriggerArea::WorldShape() const {
-    Affine m = object().localToWorldWithoutPoses();
+TriggerArea::Shape TriggerArea::WorldShape() const { return ShapeFor(object().localToWorldWithoutPoses()); }
+
+TriggerArea::Shape TriggerArea::ShapeFor(const Affine& m) const {
     Shape s;
     s.kind = shape;
     Vec3 c = m.apply({offset.x, offset.y, 0});
@@ -56,22 +68,21 @@ TriggerArea::Shape TriggerArea::WorldShape() const {
     s.axisY = ly > 1e-12f ? ay / ly : Vec2{0, 1};
     s.half = {std::fabs(size.x) * lx / 2, std::fabs(size.y) * ly / 2};
     s.radius = std::fabs(radius) * std::max(lx, ly);
+    s.reach = {Extent(s, s.axisX), Extent(s, s.axisY)};
     return s;
 }
 
 namespace {
-float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-
-// Projection radius of a box onto an axis.
-float Extent(const TriggerArea::Shape& b, Vec2 axis) {
-    return std::fabs(Dot(b.axisX, axis)) * b.half.x + std::fabs(Dot(b.axisY, axis)) * b.half.y;
-}
-
 bool BoxBox(const TriggerArea::Shape& a, const TriggerArea::Shape& b) {
-    Vec2 d = b.center - a.center;
-    for (Vec2 axis : {a.axisX, a.axisY, b.axisX, b.axisY})
-        if (std::fabs(Dot(d, axis)) > Extent(a, axis) + Extent(b, axis)) return false;
-    return true;
+    // Each box's reach across its own axes comes with its shape, and the four dot products of
+    // one box's axes with the other's serve both ways; the sums are those Extent makes.
+    const Vec2 d = b.center - a.center;
+    const float xx = std::fabs(Dot(a.axisX, b.axisX)), xy = std::fabs(Dot(a.axisX, b.axisY));
+    const float yx = std::fabs(Dot(a.axisY, b.axisX)), yy = std::fabs(Dot(a.axisY, b.axisY));
+    if (std::fabs(Dot(d, a.axisX)) > a.reach.x + (xx * b.half.x + xy * b.half.y)) return false;
+    if (std::fabs(Dot(d, a.axisY)) > a.reach.y + (yx * b.half.x + yy * b.half.y)) return false;
+    if (std::fabs(Dot(d, b.axisX)) > (xx * a.half.x + yx * a.half.y) + b.reach.x) return false;
+    return !(std::fabs(Dot(d, b.axisY)) > (xy * a.half.x + yy * a.half.y) + b.reach.y);
 }
 
 Vec2 ClosestOnBox(const TriggerArea::Shape& b, Vec2 p) {

@@ -10,6 +10,8 @@
 
 namespace eng {
 
+struct Affine;
+
 enum class AreaShape { Box, Circle };
 
 class TriggerArea : public Component {
@@ -31,12 +33,14 @@ public:
         Vec2 axisX, axisY;  // unit axes of the box
         Vec2 half;          // box half extents
         float radius;       // circle
+        Vec2 reach;         // box: half widths across its own axes, as Overlaps takes them
     };
     Shape WorldShape() const;
     unsigned long long id() const { return id_; }
 
 private:
     friend class World;
+    Shape ShapeFor(const Affine& toWorld) const;
     // Brings the cached world shape and bounds up to date; true if they changed.
     bool RefreshShape();
     unsigned long long id_ = 0;
@@ -44,6 +48,7 @@ private:
     Shape shape_{};
     Rect bounds_{};
     bool shapeValid_ = false;
+    bool moved_ = false;  // during a search: the shape changed since the last one
     unsigned stamp_ = 0;
     AreaShape keptKind_ = AreaShape::Box;
     Vec2 keptSize_, keptOffset_;

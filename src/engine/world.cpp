@@ -468,20 +468,18 @@ void World::UnregisterArea(TriggerArea* a) {
 }
 
 void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
+    static constexpr const char* kHooks[] = {"OnContactBegin", "OnContactStay", "OnContactEnd"};
+    static constexpr unsigned kSkips[] = {Component::kNoContactBegin, Component::kNoContactStay,
+                                          Component::kNoContactEnd};
     Object& o = self->object();
-    if (!o.activeInHierarchy_) return;
-    // Objects are freed only between frames and on scene switches, never while contacts are
-    // delivered, so the other's life can be read in place.
-    const std::shared_ptr<Life>& otherLife = other.life();
-    const char* hook = kind == 0 ? "OnContactBegin" : kind == 1 ? "OnContactStay" : "OnContactEnd";
-    const unsigned skip = kind == 0 ? Component::kNoContactBegin : kind == 1 ? Component::kNoContactStay
-                                                                             : Component::kNoContactEnd;
-    // By index: a hook may add components; none are freed before the frame ends.
+    const unsigned skip = kSkips[kind];
+    // By index: a hook may add components; none are freed before the frame ends. Objects are freed
+    // only between frames and on scene switches, so the other's life can be read in place.
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         if ((c->noHooks_ & skip) || !c->enabled_ || !o.activeInHierarchy_) continue;
-        if (!otherLife->alive) return;
-        Guarded(c, hook, [&] {
+        if (!other.life()->alive) return;
+        Guarded(c, kHooks[kind], [&] {
             if (kind == 0) c->OnContactBegin(other);
             else if (kind == 1) c->OnContactStay(other);
             else c->OnContactEnd(other);
@@ -490,78 +488,106 @@ void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
 }
 
 struct World::ContactScratch {
-    std::vector<char> moved;       // by place in areas_: the area's shape changed since last step
-    std::vector<uint32_t> byLeft;  // places in areas_, by the left edge of their bounds
-    std::vector<Contact> now, old;
+    // An area's bounds as the sweep reads them, in order of their left edges.
+    struct Edge {
+        float left, right, bottom, top;
+        const Object* object;
+        uint32_t place;  // in areas_
+        bool moved;
+    };
+    std::vector<Edge> sweep;
+    std::vector<Contact> found, sorted, now, old;
+    std::vector<uint32_t> starts;  // by place in areas_: where its pairs start in sorted
     std::vector<char> oldGoes, nowIsNew;  // by place in old and now: found in the other list or not
 };
 
 void World::FindContacts() {
     if (!scratch_) scratch_ = std::make_unique<ContactScratch>();
+    ContactScratch& s = *scratch_;
     // Nothing below calls a component until the contacts are delivered, so the registered areas
     // can be read in place; the buffers are kept from step to step.
     const std::vector<TriggerArea*>& areas = areas_;
-    std::vector<char>& moved = scratch_->moved;
-    moved.assign(areas.size(), 0);
     for (size_t i = 0; i < areas.size(); ++i) {
         areas[i]->place_ = uint32_t(i);
-        moved[i] = areas[i]->RefreshShape();
+        areas[i]->moved_ = areas[i]->RefreshShape();
     }
-    // A pair of areas that both kept their shapes overlaps as it did: only pairs with a moved area
-    // are tested again.
-    std::vector<Contact>& now = scratch_->now;
-    now.clear();
-    // The three pair lists trade places every step: each is kept as large as the largest (and
-    // room for a few contacts per area from the start), so a step allocates only when there are
-    // more contacts than ever before.
-    const size_t room =
-        std::max({now.capacity(), scratch_->old.capacity(), contacts_.capacity(), areas.size() * 4});
-    now.reserve(room);
-    scratch_->old.reserve(room);
-    contacts_.reserve(room);
-    scratch_->oldGoes.reserve(room);
-    scratch_->nowIsNew.reserve(room);
-    for (const Contact& c : contacts_)
-        if (!moved[c.a->place_] && !moved[c.b->place_]) now.push_back(c);
+    // The pair lists trade places every step: each is kept as large as the largest (and room for
+    // a few contacts per area from the start), so a step allocates only when there are more
+    // contacts than ever before.
+    const size_t room = std::max({s.now.capacity(), s.old.capacity(), contacts_.capacity(), areas.size() * 4});
+    for (auto* v : {&s.found, &s.sorted, &s.now, &s.old, &contacts_}) v->reserve(room);
+    s.oldGoes.reserve(room);
+    s.nowIsNew.reserve(room);
     // Sweep along x: areas in order of their left edges, each tested against those that start
-    // before it ends. The order changes little between steps, so an insertion sort keeps it.
-    std::vector<uint32_t>& order = scratch_->byLeft;
-    if (order.size() != areas.size()) {
-        order.resize(areas.size());
-        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    // before it ends. The order changes little between steps, so an insertion sort keeps it; while
+    // no area comes or goes, last step's order is the start.
+    std::vector<ContactScratch::Edge>& sweep = s.sweep;
+    if (sweep.size() != areas.size()) {
+        sweep.resize(areas.size());
+        for (uint32_t i = 0; i < sweep.size(); ++i) sweep[i].place = i;
     }
-    auto left = [&](uint32_t i) { return areas[i]->bounds_.x; };
-    for (size_t i = 1; i < order.size(); ++i) {
-        uint32_t v = order[i];
+    for (auto& e : sweep) {
+        const TriggerArea* a = areas[e.place];
+        const Rect& r = a->bounds_;
+        e = {r.x, r.x + r.w, r.y, r.y + r.h, &a->object(), e.place, a->moved_};
+    }
+    for (size_t i = 1; i < sweep.size(); ++i) {
+        if (!(sweep[i - 1].left > sweep[i].left)) continue;
+        const ContactScratch::Edge v = sweep[i];
         size_t k = i;
-        for (; k > 0 && left(order[k - 1]) > left(v); --k) order[k] = order[k - 1];
-        order[k] = v;
-    }
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        const TriggerArea* p = areas[order[oi]];
-        const Rect& pb = p->bounds_;
-        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
-            const TriggerArea* q = areas[order[oj]];
-            const Rect& qb = q->bounds_;
-            if (qb.x > pb.x + pb.w) break;
-            if (!moved[order[oi]] && !moved[order[oj]]) continue;
-            if (pb.y > qb.y + qb.h || qb.y > pb.y + pb.h) continue;
-            if (&p->object() == &q->object()) continue;
-            if (!Overlaps(p->shape_, q->shape_)) continue;
-            TriggerArea* a = areas[order[oi]];
-            TriggerArea* b = areas[order[oj]];
-            if (a->id_ > b->id_) std::swap(a, b);
-            now.push_back({a, b, a->id_, b->id_});
-        }
+        for (; k > 0 && sweep[k - 1].left > v.left; --k) sweep[k] = sweep[k - 1];
+        sweep[k] = v;
     }
     // Pairs are kept sorted by area ids, so the old and new lists are compared in one walk.
     auto less = [](const Contact& x, const Contact& y) { return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB; };
-    std::sort(now.begin(), now.end(), less);
-    std::vector<Contact>& old = scratch_->old;
+    // A pair of areas that both kept their shapes overlaps as it did: only pairs with a moved area
+    // are tested again.
+    std::vector<Contact>& found = s.found;
+    found.clear();
+    for (size_t i = 0; i < sweep.size(); ++i) {
+        const ContactScratch::Edge& p = sweep[i];
+        for (size_t j = i + 1; j < sweep.size(); ++j) {
+            const ContactScratch::Edge& q = sweep[j];
+            if (q.left > p.right) break;
+            if (!p.moved && !q.moved) continue;
+            if (p.bottom > q.top || q.bottom > p.top) continue;
+            if (p.object == q.object) continue;
+            TriggerArea* a = areas[p.place];
+            TriggerArea* b = areas[q.place];
+            if (!Overlaps(a->shape_, b->shape_)) continue;
+            if (a->id_ > b->id_) std::swap(a, b);
+            found.push_back({a, b, a->id_, b->id_});
+        }
+    }
+    // The pairs kept from last step are in order already; those found come in sweep order and are
+    // sorted by their first area's place (which follows the ids), then within each short run.
+    std::vector<uint32_t>& starts = s.starts;
+    starts.assign(areas.size() + 1, 0);
+    for (const Contact& c : found) ++starts[c.a->place_ + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<Contact>& sorted = s.sorted;
+    sorted.resize(found.size());
+    for (const Contact& c : found) sorted[starts[c.a->place_]++] = c;
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        const Contact v = sorted[i];
+        size_t k = i;
+        for (; k > 0 && less(v, sorted[k - 1]); --k) sorted[k] = sorted[k - 1];
+        sorted[k] = v;
+    }
+    std::vector<Contact>& now = s.now;
+    now.clear();
+    size_t f = 0;
+    for (const Contact& c : contacts_) {
+        if (c.a->moved_ || c.b->moved_) continue;
+        for (; f < sorted.size() && less(sorted[f], c); ++f) now.push_back(sorted[f]);
+        now.push_back(c);
+    }
+    now.insert(now.end(), sorted.begin() + std::ptrdiff_t(f), sorted.end());
+    std::vector<Contact>& old = s.old;
     old.swap(contacts_);
     contacts_ = now;
-    std::vector<char>& oldGoes = scratch_->oldGoes;
-    std::vector<char>& nowIsNew = scratch_->nowIsNew;
+    std::vector<char>& oldGoes = s.oldGoes;
+    std::vector<char>& nowIsNew = s.nowIsNew;
     oldGoes.assign(old.size(), 1);
     nowIsNew.assign(now.size(), 1);
     for (size_t i = 0, j = 0; i < old.size() && j < now.size();) {
@@ -1048,9 +1074,15 @@ bool World::LoadSceneNow(const SceneEntry& entry) {
 void World::ActivateTree(Object& obj) {
     if (obj.activeInHierarchy_ && !obj.awakened_) obj.ActivateComponents(true);
     obj.awakened_ = true;
-    std::vector<Object*> children;
-    for (auto& c : obj.children_) children.push_back(c.get());
-    for (Object* c : children) ActivateTree(*c);
+    // A hook may add or move children while they activate, so walk a copy of the list: on the stack
+    // for the usual few.
+    constexpr size_t kOnStack = 16;
+    const size_t n = obj.children_.size();
+    Object* onStack[kOnStack];
+    std::vector<Object*> onHeap(n > kOnStack ? n : 0);
+    Object** children = n > kOnStack ? onHeap.data() : onStack;
+    for (size_t i = 0; i < n; ++i) children[i] = obj.children_[i].get();
+    for (size_t i = 0; i < n; ++i) ActivateTree(*children[i]);
 }
 
 void World::ApplyPendingScenes() {

@@ -98,7 +98,8 @@ int HoldingItemOverItem::SpotCount() const {
 int HoldingItemOverItem::SpotIndex(const eng::Object& other) const {
     const ToolRow* r = Row();
     if (!r) return -1;
-    for (int k = 0; k < SpotCount(); ++k) {
+    const int n = SpotCount();
+    for (int k = 0; k < n; ++k) {
         bool match = r->spots.empty() ? wounds[size_t(k)].get() == &other : r->spots[size_t(k)] == other.name();
         if (match) return k;
     }

@@ -13,6 +13,18 @@ namespace {
 using eng::Json;
 
 // Json's == takes 1 and 1u and 1.0 for equal; the loader tells them apart.
+// The skim takes what the reader reads, and sees the template shape the tree has.
+::testing::AssertionResult SkimAgrees(const std::string& text) {
+    Json tree;
+    const bool read = eng::ParseJsonQuick(text, eng::kMaxJsonDepth, tree);
+    bool shaped = false;
+    if (eng::SkimJsonQuick(text, eng::kMaxJsonDepth, shaped) != read)
+        return ::testing::AssertionFailure() << "the skim and the reader disagree on reading it";
+    if (read && shaped != (tree.is_object() && tree.contains("object") && tree["object"].is_object()))
+        return ::testing::AssertionFailure() << "the skim sees another shape";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Same(const Json& a, const Json& b, const std::string& at = "") {
     if (a.type() != b.type()) return ::testing::AssertionFailure() << at << ": " << a.dump() << " vs " << b.dump();
     if (a.is_object()) {
@@ -45,6 +57,7 @@ TEST(QuickJson, ReadsEveryDataFileAsTheLibraryDoes) {
         Json quick;
         ASSERT_TRUE(eng::ParseJsonQuick(ss.str(), eng::kMaxJsonDepth, quick)) << e.path();
         EXPECT_TRUE(Same(quick, Json::parse(ss.str()))) << e.path();
+        EXPECT_TRUE(SkimAgrees(ss.str())) << e.path();
         ++files;
     }
     EXPECT_GT(files, 10);
@@ -64,8 +77,13 @@ TEST(QuickJson, AgreesWithTheLibraryOrLeavesTheTextToIt) {
           "[\"\xc3\xa9\", \"\xe2\x82\xac\", \"\xf0\x9f\x90\xb1\", \"\x7f\"]",
           R"({"k": 1, "k": {"x": [1]}, "k": [2, 3]})",
           " \t\r\n{ \"a\" : [ ] , \"b\" : { } } \n",
-          "true", "null", "\"x\"", "-7"}) {
+          "true", "null", "\"x\"", "-7",
+          // Template shapes: the last "object" key counts, and only at the top.
+          R"({"object": {}})", R"({"object": []})", R"({"object": {}, "object": 1})",
+          R"({"object": 1, "object": {"a": 2}})", R"({"a": {"object": {}}})", R"([{"object": {}}])",
+          R"({"objects": {}})", R"({"obj\u0065ct": {}})", R"({"obj\/ect": {}, "object": {"\n": "\t"}})"}) {
         SCOPED_TRACE(text);
+        EXPECT_TRUE(SkimAgrees(text));
         Json quick;
         if (eng::ParseJsonQuick(text, eng::kMaxJsonDepth, quick)) EXPECT_TRUE(Same(quick, Json::parse(text)));
         else EXPECT_NE(std::string(text).find("\\u"), std::string::npos) << "only \\u escapes go to the library";
@@ -79,6 +97,7 @@ TEST(QuickJson, AgreesWithTheLibraryOrLeavesTheTextToIt) {
         SCOPED_TRACE(text);
         Json quick;
         EXPECT_FALSE(eng::ParseJsonQuick(text, eng::kMaxJsonDepth, quick));
+        EXPECT_TRUE(SkimAgrees(text));
     }
     // The depth limit is the loader's: as deep as allowed reads, one more does not.
     std::string deep(eng::kMaxJsonDepth, '['), deeper(eng::kMaxJsonDepth + 1, '[');
@@ -87,6 +106,8 @@ TEST(QuickJson, AgreesWithTheLibraryOrLeavesTheTextToIt) {
     Json quick;
     EXPECT_TRUE(eng::ParseJsonQuick(deep, eng::kMaxJsonDepth, quick));
     EXPECT_FALSE(eng::ParseJsonQuick(deeper, eng::kMaxJsonDepth, quick));
+    EXPECT_TRUE(SkimAgrees(deep));
+    EXPECT_TRUE(SkimAgrees(deeper));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // their inner references inside the copy, and asynchronous loads wait until activation is allowed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/demo_types.hpp"
 #include "engine/scene_data.hpp"
 #include "engine/ui.hpp"
@@ -88,6 +91,75 @@ TEST_F(DataScenes, ABrokenSceneKeepsTheCurrentOne) {
     ASSERT_FALSE(t.log.captured().empty());
     EXPECT_NE(t.log.captured().back().find("malformed.json:4:"), std::string::npos) << t.log.captured().back();
     EXPECT_FALSE(t.world.LoadScene("NoSuchScene"));
+}
+
+// A template a field names is only checked while the scene is built and read when first copied:
+// what the check finds wrong is reported at the same time and in the same words as for a template
+// an object copies at once, and what it lets through copies as if read at once.
+struct TemplateHolder : eng::Component {
+    eng::Template tmpl;
+};
+
+TEST_F(DataScenes, TemplatesNamedByFieldsAreCheckedAsTheyAreRead) {
+    eng::Registry::Global().Add<TemplateHolder>("TestTemplateHolder").Field("tmpl", &TemplateHolder::tmpl);
+    const auto dir = std::filesystem::temp_directory_path() / "tillomed_field_templates";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    auto describe = [](const eng::Object& o) {
+        std::string d = o.name();
+        for (const eng::Object* c : o.children()) d += " " + c->name() + "@" + std::to_string(c->localPosition().y);
+        return d;
+    };
+    struct Outcome {
+        std::string message;  // from the template's file name on; empty when the scene loaded
+        std::string copy;
+    };
+    // Each scene with a loader of its own, so that no file has been read before.
+    auto load = [&](const std::string& scene, const std::string& file, bool byField) {
+        eng::SceneData fresh(TILLOMED_ASSET_DIR);
+        t.world.SetSceneSource(&fresh);
+        const size_t before = t.log.captured().size();
+        t.world.LoadSceneNow(fresh.EntryForFile(write("scene.json", scene)));
+        Outcome out;
+        if (t.log.captured().size() > before) {
+            const std::string said = t.log.captured().back();
+            out.message = said.substr(std::min(said.find(file + ":"), said.size()));
+        } else if (!byField) {
+            out.copy = describe(*t.world.Roots().front());
+        } else if (eng::Object* holder = t.world.Find("Holder")) {
+            out.copy = describe(t.world.Instantiate(holder->Get<TemplateHolder>()->tmpl));
+        }
+        t.world.SetSceneSource(&data);
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string message;  // part of the message; empty: the copy builds
+    } rows[] = {
+        {"plain", R"({"object": {"name": "Plain", "children": [{"name": "Kid", "position": [1.5, -2.25]}]}})", ""},
+        {"escaped", R"({"object": {"name": "Caf\u00e9"}})", ""},  // left to the library
+        {"malformed", "{\"object\": {\"name\": \"X\",}}", "malformed JSON"},
+        {"shapeless", R"({"objects": []})", "expected {\"object\": {...}}"},
+        {"deep", "{\"object\": " + std::string(300, '[') + std::string(300, ']') + "}", "nested more than"},
+    };
+    t.log.SetCapture(true);
+    t.log.SetQuiet(true);
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = write(std::string(row.name) + ".json", row.text);
+        Outcome byField = load(R"({"objects": [{"name": "Holder", "components": [{"type": "TestTemplateHolder", "tmpl": ")" +
+                                   file + R"("}]}]})", file, true);
+        Outcome byKey = load(R"({"objects": [{"template": ")" + file + R"("}]})", file, false);
+        EXPECT_EQ(byField.message, byKey.message);
+        EXPECT_EQ(byField.copy, byKey.copy);
+        if (row.message.empty()) EXPECT_NE(byField.copy, "");
+        else EXPECT_NE(byField.message.find(row.message), std::string::npos) << byField.message;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
