@@ -41,8 +41,14 @@ struct PathLink {
     const PathLink* up;
     const Object* object;
     std::string str() const {
-        std::string above = up ? up->str() : "";
-        return (above.empty() ? "" : above + "/") + object->name();
+        std::string path;
+        AppendTo(path);
+        return path;
+    }
+    void AppendTo(std::string& path) const {
+        if (up) up->AppendTo(path);
+        if (!path.empty()) path += '/';
+        path += object->name();
     }
 };
 
@@ -54,8 +60,11 @@ struct ObjectAt {
     mutable std::string text;
     const std::string& str() const {
         if (text.empty()) {
-            std::string above = parent ? parent->str() : "";
-            text = file + ": " + (above.empty() ? "" : above + "/") + (name.empty() ? "(unnamed)" : std::string(name));
+            std::string path = parent ? parent->str() : "";
+            if (!path.empty()) path += '/';
+            path += name.empty() ? std::string_view("(unnamed)") : name;
+            text.reserve(file.size() + 2 + path.size());
+            text.append(file).append(": ").append(path);
         }
         return text;
     }
