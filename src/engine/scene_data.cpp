@@ -135,10 +135,11 @@ const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "posi
 const std::set<std::string> kRectKeys{"anchorMin", "anchorMax", "pivot", "size", "anchored", "offsetMin", "offsetMax"};
 
 bool ReadVec(const Json& j, size_t n, float* out) {
-    if (!j.is_array() || j.size() < 2 || j.size() > n) return false;
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!JsonToFloat(j[i], out[i])) return false;
-    }
+    if (!j.is_array()) return false;
+    const auto& list = j.get_ref<const Json::array_t&>();
+    if (list.size() < 2 || list.size() > n) return false;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!JsonToFloat(list[i], out[i])) return false;
     return true;
 }
 
