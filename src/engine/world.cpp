@@ -467,19 +467,33 @@ void World::UnregisterArea(TriggerArea* a) {
     }
 }
 
+namespace {
+constexpr const char* kContactHooks[] = {"OnContactBegin", "OnContactStay", "OnContactEnd"};
+constexpr unsigned kContactSkips[] = {Component::kNoContactBegin, Component::kNoContactStay,
+                                      Component::kNoContactEnd};
+}  // namespace
+
 void World::DeliverContact(TriggerArea* self, Object& other, int kind) {
-    static constexpr const char* kHooks[] = {"OnContactBegin", "OnContactStay", "OnContactEnd"};
-    static constexpr unsigned kSkips[] = {Component::kNoContactBegin, Component::kNoContactStay,
-                                          Component::kNoContactEnd};
+    // Most objects in contact have no component that takes the hook: that is found here, without
+    // setting up the guarded calls.
+    const Object& o = self->object();
+    const unsigned skip = kContactSkips[kind];
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        const Component* c = o.components_[i].get();
+        if (!(c->noHooks_ & skip) && c->enabled_ && o.activeInHierarchy_) return DeliverContactFrom(i, self, other, kind);
+    }
+}
+
+void World::DeliverContactFrom(size_t first, TriggerArea* self, Object& other, int kind) {
     Object& o = self->object();
-    const unsigned skip = kSkips[kind];
+    const unsigned skip = kContactSkips[kind];
     // By index: a hook may add components; none are freed before the frame ends. Objects are freed
     // only between frames and on scene switches, so the other's life can be read in place.
-    for (size_t i = 0; i < o.components_.size(); ++i) {
+    for (size_t i = first; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         if ((c->noHooks_ & skip) || !c->enabled_ || !o.activeInHierarchy_) continue;
         if (!other.life()->alive) return;
-        Guarded(c, kHooks[kind], [&] {
+        Guarded(c, kContactHooks[kind], [&] {
             if (kind == 0) c->OnContactBegin(other);
             else if (kind == 1) c->OnContactStay(other);
             else c->OnContactEnd(other);

@@ -315,6 +315,7 @@ private:
     template <class F>
     void ForEachActive(const char* hook, unsigned skipBit, F&& fn);
     void DeliverContact(TriggerArea* self, Object& other, int kind);
+    [[gnu::noinline]] void DeliverContactFrom(size_t first, TriggerArea* self, Object& other, int kind);
     void Resume(SequenceState& s);
     Object* PointerChain(Object* hit, int kind, const PointerEvent& ev);
     void DestroyNow(Object& obj);
