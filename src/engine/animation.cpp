@@ -455,10 +455,11 @@ const AnimKey& AnimTrack::SampleRef(float t, AnimKey& scratch) const {
     AnimValueKind kind = ValueKindOf(property);
     if (stepped || kind == AnimValueKind::String || kind == AnimValueKind::Bool) return a;
     float span = b.time - a.time;
-    float f = span > 0 ? (t - a.time) / span : 1.0f;
+    // Lerp's clamp, once for the four components.
+    const float f = Clamp01(span > 0 ? (t - a.time) / span : 1.0f);
     scratch.time = a.time;
     scratch.kind = a.kind;
-    for (int i = 0; i < 4; ++i) scratch.v[i] = Lerp(a.v[i], b.v[i], f);
+    for (int i = 0; i < 4; ++i) scratch.v[i] = LerpUnclamped(a.v[i], b.v[i], f);
     return scratch;
 }
 
@@ -776,6 +777,9 @@ void Animator::EnsureBound() {
 }
 
 void Animator::Bind() {
+    // Mid-step the clips being stepped or posed belong to the controller going: it stays alive
+    // until the step ends.
+    if (stepping_ && bound_) retired_.push_back(std::move(bound_));
     bound_ = controller;
     ++bindGeneration_;
     layers_.clear();
@@ -901,8 +905,14 @@ void Animator::TakeTransitions() {
 void Animator::OnAnimate(float dt) {
     EnsureBound();
     if (!bound_) return;
-    // Handlers may replace the controller; the clips being played stay alive until this step ends.
-    AnimControllerPtr keep = bound_;
+    // Handlers may replace the controller (see Bind); what they retire is let go when the step ends.
+    struct Stepping {
+        Animator& a;
+        explicit Stepping(Animator& an) : a(an) { ++a.stepping_; }
+        ~Stepping() {
+            if (--a.stepping_ == 0) a.retired_.clear();
+        }
+    } stepping(*this);
     MaybeTakeTransitions();
     // A held pose has only ended clips, which a step leaves as they are.
     const bool held = HeldValid();
@@ -926,7 +936,7 @@ void Animator::OnAnimate(float dt) {
             l.wrapped = false;
             ++transitionInputs_;
         }
-    Apply(keep.get());
+    Apply();
 }
 
 bool Animator::StepLayer(int index, float step) {
@@ -942,6 +952,7 @@ bool Animator::StepLayer(int index, float step) {
     std::vector<const AnimEvent*>& due = due_;
     due.clear();
     auto collect = [&](float lo, bool inclusive, float hi) {
+        if (clip.events.empty()) return;
         for (const AnimEvent& e : clip.events) {
             bool after = inclusive ? e.time >= lo - kEps : e.time > lo + kEps;
             if (after && e.time <= hi + kEps) due.push_back(&e);
@@ -1004,12 +1015,9 @@ void Animator::Fire(const AnimEvent& ev) {
                             "on this object has that operation");
 }
 
-void Animator::Apply(const AnimController* held) {
+void Animator::Apply() {
     // Snapshot first: writing the active flag runs other components' hooks, which may play states
-    // or bind another controller; the one posed stays alive (the caller holds it unless an event
-    // of this step bound a new one).
-    AnimControllerPtr keep;
-    if (bound_.get() != held) keep = bound_;
+    // or bind another controller (the one posed stays alive until the step ends).
     poses_.clear();
     bool still = true;
     for (const Layer& l : layers_)
@@ -1072,11 +1080,11 @@ bool Animator::HeldValid() const {
 
 void Animator::ApplyHeld() {
     const World& w = world();
-    for (size_t n = 0; n < held_.size(); ++n) {
-        const HeldWrite& h = held_[n];
+    // Only Apply refills the list, and no write leads back into it.
+    for (const HeldWrite *h = held_.data(), *end = h + held_.size(); h != end; ++h) {
         // A write that changed the tree or the controller: the rest goes the long way, as Apply's would.
-        if (heldTree_ != w.treeVersion() || heldBind_ != bindGeneration_) return ApplyPoses(h.pose, h.index, false);
-        Write(*h.track, h.target, h.key);
+        if (heldTree_ != w.treeVersion() || heldBind_ != bindGeneration_) return ApplyPoses(h->pose, h->index, false);
+        Write(*h->track, h->target, h->key);
     }
 }
 

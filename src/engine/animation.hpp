@@ -232,7 +232,7 @@ private:
         if (controller != bound_ || checkedInputs_ != transitionInputs_) TakeTransitions();
     }
     void TakeTransitions();
-    void Apply(const AnimController* held);
+    void Apply();
     // Writes poses_ from track `first` of pose `from` on; `record` keeps the writes as the held pose.
     void ApplyPoses(size_t from, size_t first, bool record);
     // Writes the held pose again, as Apply would write it.
@@ -255,6 +255,8 @@ private:
 
     AnimControllerPtr bound_;
     unsigned bindGeneration_ = 0;
+    int stepping_ = 0;                          // inside OnAnimate
+    std::vector<AnimControllerPtr> retired_;    // controllers replaced during the step
     // Moves on with everything a transition looks at: states, their ends and loops, parameters.
     unsigned long long transitionInputs_ = 1, checkedInputs_ = 0;
     std::vector<Layer> layers_;  // by index, ascending; an animator has one or two

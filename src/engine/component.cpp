@@ -16,7 +16,8 @@ void Component::SetHookIdle(unsigned skipBit, bool idle) {
     const unsigned now = idle ? (idleHooks_ | skipBit) : (idleHooks_ & ~skipBit);
     if (now == idleHooks_) return;
     idleHooks_ = now;
-    if (object_) object_->world().HooksChanged();
+    // A walk skips what has gone idle as it comes to it: only a wake-up needs the lists made again.
+    if (object_ && !idle) object_->world().HooksChanged();
 }
 
 const std::string& Component::typeName() const {
@@ -29,7 +30,9 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (object_ && inHookLists()) object_->world().HooksChanged();
+    // Walks skip disabled components as they come to them: only one switched on needs the lists
+    // made again.
+    if (on && object_ && inHookLists()) object_->world().HooksChanged();
     if (!object_ || !object_->activeInHierarchy() || !created_) return;
     if (on && !enabledHookDone_) {
         enabledHookDone_ = true;

@@ -200,7 +200,9 @@ void Object::UpdateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
     // A mouth shape or a glow that blinks has only drawing components: the world's hook lists
     // need no remaking for it (its children see to their own).
-    if (now != activeInHierarchy_ &&
+    // (Walks skip those of inactive objects as they come to them: only one going active needs
+    // the lists made again.)
+    if (now && !activeInHierarchy_ &&
         std::any_of(components_.begin(), components_.end(), [](const auto& c) { return c->inHookLists(); }))
         world_->HooksChanged();
     if (world_->building() && !awakened_) {

@@ -248,7 +248,8 @@ public:
     // path can be kept until then.
     unsigned long long treeVersion() const { return treeVersion_; }
     void NamesChanged() { ++treeVersion_; }
-    // A component was enabled or disabled, or an object went active or inactive.
+    // A component was enabled, woke from idle, or an object went active: the hook lists are made
+    // again before the next walk (the walks skip, as they come, what went the other way).
     void HooksChanged() const { ++activityVersion_; }
     void OnComponentActivated(Component* c);
     void StartSequenceFor(Component& owner, std::string name, Sequence seq);
@@ -347,8 +348,9 @@ private:
     mutable std::vector<Component*> comps_;      // every component, hierarchy order
     // Per frame hook (by its skip bit), the components not yet known to leave it alone, in
     // hierarchy order, made with the order. Of those, the enabled ones of active objects, made
-    // again from that list when an activation has changed since (activity changes often, the tree
-    // seldom). A component found not to override a hook is left out when they are next made.
+    // again from that list when something has come on since (activity changes often, the tree
+    // seldom); what went off meanwhile is skipped as a walk comes to it. A component found not to
+    // override a hook is left out when they are next made.
     std::vector<Component*> hookComps_[4];
     std::vector<Component*> activeHookComps_[4];
     unsigned long long activeHookVersion_[4] = {0, 0, 0, 0};

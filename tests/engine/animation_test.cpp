@@ -203,6 +203,35 @@ TEST(Animator, HeldPoseIsWrittenAgainAtEveryStep) {
     EXPECT_EQ(again.localScale(), (Vec3{2, 2, 1}));
 }
 
+// Switched on, hands the animator on its parent another controller.
+class Rebinder : public eng::Component {
+public:
+    eng::AnimControllerPtr next;
+    void OnEnable() override {
+        if (next) object().parent()->Get<Animator>()->SetController(std::move(next));
+    }
+};
+
+// A write whose hooks bind another controller: the pose being written is finished from the
+// controller going, which nothing but the animator held, and the new one poses from the next step.
+TEST(Animator, ControllerReplacedByAWriteFinishesThePoseFirst) {
+    Rig r(Controller(R"({"default": "Show", "states": {"Show": {"length": 0, "tracks": [
+        {"path": "Badge", "property": "active", "keys": [[0, true]]},
+        {"path": "Panel", "property": "scale", "keys": [[0, [2, 2]]]}]}}})"),
+          {"Badge", "Panel"});
+    Object& badge = *r.obj->Find("Badge");
+    badge.SetActive(false);
+    badge.Add<Rebinder>().next = Controller(R"({"default": "Other", "states": {"Other": {"length": 0,
+        "tracks": [{"path": "Panel", "property": "scale", "keys": [[0, [3, 3]]]}]}}})");
+    Object& panel = *r.obj->Find("Panel");
+    r.Step();
+    EXPECT_TRUE(badge.activeSelf());
+    EXPECT_EQ(panel.localScale(), (Vec3{2, 2, 1}));
+    EXPECT_EQ(r.anim->CurrentState(), "Other");
+    r.Step();
+    EXPECT_EQ(panel.localScale(), (Vec3{3, 3, 1}));
+}
+
 TEST(Animator, LoopedClipFiresEachEventOncePerLoop) {
     struct Case {
         float length;

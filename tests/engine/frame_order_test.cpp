@@ -183,8 +183,13 @@ TEST(EngineFrameOrder, FrameHooksFollowEnablingAndActivationChanges) {
         {"enabled again", [&] { r.SetEnabled(true); }},
         {"parent inactive", [&] { parent.SetActive(false); t.Make("Another"); }},
         {"parent active again", [&] { parent.SetActive(true); }},
+        // With nothing else changing, the walks themselves pass over what was switched off.
+        {"disabled alone", [&] { r.SetEnabled(false); }},
+        {"enabled alone", [&] { r.SetEnabled(true); }},
+        {"parent inactive alone", [&] { parent.SetActive(false); }},
+        {"parent active alone", [&] { parent.SetActive(true); }},
     };
-    const size_t expected[] = {0, 2, 0, 2};
+    const size_t expected[] = {0, 2, 0, 2, 0, 2, 0, 2};
     EXPECT_EQ(frames(), 2u);
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i].second();
