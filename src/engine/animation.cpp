@@ -697,7 +697,7 @@ AnimControllerPtr LoadAnimControllerFile(const std::string& path, std::string& e
 
 namespace {
 
-bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& err) {
+bool ReadControllerField(void* field, const Json& j, LoadContext& ctx, std::string& err) {
     auto& v = *static_cast<AnimControllerPtr*>(field);
     if (j.is_null()) {
         v = nullptr;
@@ -719,10 +719,10 @@ bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& 
         err = Quote(name) + ": a controller file is named relative to the asset directory, without \"..\"";
         return false;
     }
-    // One copy per file, shared by every animator that names it.
-    static std::map<std::string, AnimControllerPtr> cache;
-    if (auto it = cache.find(name); it != cache.end()) {
-        v = it->second;
+    // One copy per file, shared by every animator of the game that names it.
+    std::shared_ptr<const void>* kept = ctx.Kept("controller:" + name);
+    if (kept && *kept) {
+        v = std::static_pointer_cast<const AnimController>(*kept);
         return true;
     }
     std::string e;
@@ -732,7 +732,7 @@ bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& 
         return false;
     }
     c->source = name;
-    cache[name] = c;
+    if (kept) *kept = c;
     v = std::move(c);
     return true;
 }

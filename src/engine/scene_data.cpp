@@ -83,6 +83,7 @@ public:
         return data_.LoadTemplate(file, err, true);
     }
     bool checking() const override { return checking_; }
+    std::shared_ptr<const void>* Kept(const std::string& key) override { return &data_.Kept(key); }
 
     void Error(const std::string& msg) { errors_.push_back(msg); }
 
