@@ -697,7 +697,7 @@ AnimControllerPtr LoadAnimControllerFile(const std::string& path, std::string& e
 
 namespace {
 
-bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& err) {
+bool ReadControllerField(void* field, const Json& j, LoadContext& ctx, std::string& err) {
     auto& v = *static_cast<AnimControllerPtr*>(field);
     if (j.is_null()) {
         v = nullptr;
@@ -719,10 +719,10 @@ bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& 
         err = Quote(name) + ": a controller file is named relative to the asset directory, without \"..\"";
         return false;
     }
-    // One copy per file, shared by every animator that names it.
-    static std::map<std::string, AnimControllerPtr> cache;
-    if (auto it = cache.find(name); it != cache.end()) {
-        v = it->second;
+    // One copy per file, shared by every animator of the game that names it.
+    std::shared_ptr<const void>* kept = ctx.Kept("controller:" + name);
+    if (kept && *kept) {
+        v = std::static_pointer_cast<const AnimController>(*kept);
         return true;
     }
     std::string e;
@@ -732,7 +732,7 @@ bool ReadControllerField(void* field, const Json& j, LoadContext&, std::string& 
         return false;
     }
     c->source = name;
-    cache[name] = c;
+    if (kept) *kept = c;
     v = std::move(c);
     return true;
 }
@@ -914,8 +914,9 @@ void Animator::OnAnimate(float dt) {
         }
     } stepping(*this);
     MaybeTakeTransitions();
+    const World& w = world();
     // A held pose has only ended clips, which a step leaves as they are.
-    const bool held = HeldValid();
+    const bool held = HeldValid(w);
     if (!held) {
         float step = dt * speed;
         if (!(step > 0)) step = 0;
@@ -930,7 +931,7 @@ void Animator::OnAnimate(float dt) {
     }
     // Exit-time transitions see the ends and loops of this step.
     MaybeTakeTransitions();
-    if (held && heldInputs_ == transitionInputs_) return ApplyHeld();  // ended clips do not loop
+    if (held && heldInputs_ == transitionInputs_) return ApplyHeld(w);  // ended clips do not loop
     for (Layer& l : layers_)
         if (l.wrapped) {
             l.wrapped = false;
@@ -1073,13 +1074,12 @@ void Animator::ApplyPoses(size_t from, size_t first, bool record) {
     }
 }
 
-bool Animator::HeldValid() const {
+bool Animator::HeldValid(const World& w) const {
     return heldValid_ && heldInputs_ == transitionInputs_ && heldBind_ == bindGeneration_ &&
-           heldTree_ == world().treeVersion();
+           heldTree_ == w.treeVersion();
 }
 
-void Animator::ApplyHeld() {
-    const World& w = world();
+void Animator::ApplyHeld(const World& w) {
     // Only Apply refills the list, and no write leads back into it.
     for (const HeldWrite *h = held_.data(), *end = h + held_.size(); h != end; ++h) {
         // A write that changed the tree or the controller: the rest goes the long way, as Apply's would.

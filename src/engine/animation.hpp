@@ -236,8 +236,8 @@ private:
     // Writes poses_ from track `first` of pose `from` on; `record` keeps the writes as the held pose.
     void ApplyPoses(size_t from, size_t first, bool record);
     // Writes the held pose again, as Apply would write it.
-    void ApplyHeld();
-    bool HeldValid() const;
+    void ApplyHeld(const World& w);
+    bool HeldValid(const World& w) const;
     void Write(const AnimTrack& track, const TrackTarget& target, const AnimKey* k);
     void Report(const AnimTrack& track, const char* what);
     struct ClipTargets {

@@ -419,23 +419,26 @@ bool ReadFloats(const Json& j, size_t minN, size_t maxN, float* out, std::string
 
 bool ParseColor(const Json& j, Color& out, std::string& err) {
     if (j.is_string()) {
-        std::string s = j.get<std::string>();
-        unsigned r = 0, g = 0, b = 0, a = 255;
-        bool ok = false;
-        auto hex = [](const std::string& t) {
-            for (char ch : t)
-                if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
-            return true;
+        const std::string& s = j.get_ref<const std::string&>();
+        auto digit = [](char ch) {
+            if (ch >= '0' && ch <= '9') return ch - '0';
+            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+            return -1;
         };
-        if (s.size() == 7 && s[0] == '#' && hex(s.substr(1)))
-            ok = std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3;
-        else if (s.size() == 9 && s[0] == '#' && hex(s.substr(1)))
-            ok = std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4;
+        unsigned channel[4] = {0, 0, 0, 255};
+        bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
+        for (size_t i = 1; ok && i < s.size(); i += 2) {
+            const int hi = digit(s[i]), lo = digit(s[i + 1]);
+            ok = hi >= 0 && lo >= 0;
+            channel[i / 2] = unsigned(hi * 16 + lo);
+        }
         if (!ok) {
             err = "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + j.dump();
             return false;
         }
-        out = {float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f};
+        out = {float(channel[0]) / 255.f, float(channel[1]) / 255.f, float(channel[2]) / 255.f,
+               float(channel[3]) / 255.f};
         return true;
     }
     float f[4] = {1, 1, 1, 1};

@@ -2,6 +2,7 @@
 // fields, and the contexts that resolve object references and templates while a tree is built.
 #pragma once
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ public:
     // reports through err.
     virtual void Defer(std::string path, std::function<bool(Object*, std::string& err)> set) = 0;
     virtual Template LoadTemplate(const std::string& file, std::string& err) = 0;
+    // What a field read from a data file, kept under key for every later field that names the file,
+    // for as long as the scene data that builds; null when nothing is kept (the file is read again).
+    virtual std::shared_ptr<const void>* Kept(const std::string& key) {
+        (void)key;
+        return nullptr;
+    }
     // For copies of live objects: maps an original object to the path written for it.
     virtual bool checking() const { return false; }
 };

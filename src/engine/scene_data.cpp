@@ -41,8 +41,14 @@ struct PathLink {
     const PathLink* up;
     const Object* object;
     std::string str() const {
-        std::string above = up ? up->str() : "";
-        return (above.empty() ? "" : above + "/") + object->name();
+        std::string path;
+        AppendTo(path);
+        return path;
+    }
+    void AppendTo(std::string& path) const {
+        if (up) up->AppendTo(path);
+        if (!path.empty()) path += '/';
+        path += object->name();
     }
 };
 
@@ -54,8 +60,11 @@ struct ObjectAt {
     mutable std::string text;
     const std::string& str() const {
         if (text.empty()) {
-            std::string above = parent ? parent->str() : "";
-            text = file + ": " + (above.empty() ? "" : above + "/") + (name.empty() ? "(unnamed)" : std::string(name));
+            std::string path = parent ? parent->str() : "";
+            if (!path.empty()) path += '/';
+            path += name.empty() ? std::string_view("(unnamed)") : name;
+            text.reserve(file.size() + 2 + path.size());
+            text.append(file).append(": ").append(path);
         }
         return text;
     }
@@ -74,6 +83,7 @@ public:
         return data_.LoadTemplate(file, err, true);
     }
     bool checking() const override { return checking_; }
+    std::shared_ptr<const void>* Kept(const std::string& key) override { return &data_.Kept(key); }
 
     void Error(const std::string& msg) { errors_.push_back(msg); }
 
@@ -126,10 +136,11 @@ const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "posi
 const std::set<std::string> kRectKeys{"anchorMin", "anchorMax", "pivot", "size", "anchored", "offsetMin", "offsetMax"};
 
 bool ReadVec(const Json& j, size_t n, float* out) {
-    if (!j.is_array() || j.size() < 2 || j.size() > n) return false;
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!JsonToFloat(j[i], out[i])) return false;
-    }
+    if (!j.is_array()) return false;
+    const auto& list = j.get_ref<const Json::array_t&>();
+    if (list.size() < 2 || list.size() > n) return false;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!JsonToFloat(list[i], out[i])) return false;
     return true;
 }
 

@@ -94,6 +94,8 @@ public:
     // Parses a JSON file (cached). Errors name the file, line and column.
     const Json* LoadJson(const std::string& file, std::string& err);
     std::string Resolve(const std::string& file) const;
+    // What fields read from their own files (animation controllers), one per key.
+    std::shared_ptr<const void>& Kept(const std::string& key) { return kept_[key]; }
 
 private:
     // The steps of LoadJson: a file's text (full: its resolved path), and its tree, into the cache.
@@ -104,6 +106,7 @@ private:
     std::string root_;
     std::map<std::string, std::shared_ptr<Json>> cache_;
     std::map<std::string, Template> templates_;
+    std::map<std::string, std::shared_ptr<const void>> kept_;
 };
 
 // Serialises a live object tree (registered fields and structure) as template data.

@@ -111,3 +111,39 @@ TEST(QuickJson, AgreesWithTheLibraryOrLeavesTheTextToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colours in the data: hex strings of either case with an optional alpha, or lists of 3 or 4.
+TEST(DataColours, ReadHexAndListsAndRefuseTheRest) {
+    struct Row {
+        const char* text;
+        bool ok;
+        eng::Color expected;
+    } rows[] = {
+        {R"("#ff8000")", true, {1, 128 / 255.f, 0, 1}},
+        {R"("#FF800040")", true, {1, 128 / 255.f, 0, 64 / 255.f}},
+        {R"("#0a0B0c")", true, {10 / 255.f, 11 / 255.f, 12 / 255.f, 1}},
+        {"[1, 0.5, 0]", true, {1, 0.5f, 0, 1}},
+        {"[0.25, 0.5, 0.75, 0.5]", true, {0.25f, 0.5f, 0.75f, 0.5f}},
+        {R"("#ff80")", false, {}}, {R"("#gg0000")", false, {}}, {R"("ff8000")", false, {}},
+        {R"("#ff8000f")", false, {}}, {R"("#ff 000")", false, {}}, {R"("#+f0000")", false, {}},
+        {"[1, 0.5]", false, {}}, {"7", false, {}},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        eng::Color c;
+        std::string err;
+        ASSERT_EQ(eng::ParseColor(Json::parse(row.text), c, err), row.ok) << err;
+        if (!row.ok) {
+            EXPECT_NE(err.find(Json::parse(row.text).dump()), std::string::npos) << err;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(c.r, row.expected.r);
+        EXPECT_FLOAT_EQ(c.g, row.expected.g);
+        EXPECT_FLOAT_EQ(c.b, row.expected.b);
+        EXPECT_FLOAT_EQ(c.a, row.expected.a);
+    }
+}
+
+}  // namespace
