@@ -18,13 +18,16 @@ eng::Sequence ShawingItem::StartShawingWoundsGameCoroutine() {
 
 const RubRow* ShawingWound::RowFor(const eng::Object& tool) const {
     const unsigned long long version = world().treeVersion();
-    if (&tool != rowTool_ || version != rowVersion_) {
-        const ToolRow* r = FindTool(tool.name());
-        row_ = r && r->kind == ToolKind::Rub && r->rub.marks == object().name() ? &r->rub : nullptr;
-        rowTool_ = &tool;
+    if (version != rowVersion_) {
+        rows_ = {};
         rowVersion_ = version;
     }
-    return row_;
+    for (const KnownRow& k : rows_)
+        if (k.object == &tool) return k.row;
+    const ToolRow* r = FindTool(tool.name());
+    const RubRow* row = r && r->kind == ToolKind::Rub && r->rub.marks == object().name() ? &r->rub : nullptr;
+    rows_[rowsNext_++ % rows_.size()] = {&tool, row};
+    return row;
 }
 
 // Nothing here asks whether the tool is held: a tool passing over a mark on its way home works too.
