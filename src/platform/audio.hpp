@@ -49,11 +49,11 @@ std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string& err);
 // none, or if the clip name tries to leave the sound directories.
 std::string FindClipFile(const std::vector<std::string>& dirs, const std::string& clip);
 
-// Shared by both outputs: finds clip files and reads their lengths (a recipe's from the recipe,
-// without synthesising it), logging each bad clip once.
 // The output length in samples that the build noted for a recipe of exactly this text, if any.
 std::optional<size_t> BuiltRecipeSamples(std::string_view text);
 
+// Shared by both outputs: finds clip files and reads their lengths (a recipe's from the recipe,
+// without synthesising it), logging each bad clip once.
 class ClipCatalog {
 public:
     ClipCatalog(Log& log, std::vector<std::string> dirs) : log_(log), dirs_(std::move(dirs)) {}
