@@ -330,7 +330,10 @@ private:
         // nor the high-five hand, for longer than any transition takes.
         bool stuck = false;
         if (ward::LevelManager* lm = Ward()) {
-            bool visit = lm->doctorMenu && lm->doctorMenu->activeInHierarchy();
+            // The treatment room stays active, closed and out of sight, behind the reception: it
+            // is a visit only while it is the open menu.
+            core::Menu* room = lm->doctorMenu ? lm->doctorMenu->Get<core::Menu>() : nullptr;
+            bool visit = room && lm->doctorMenu->activeInHierarchy() && room->IsOpen();
             bool popup = lm->menuManager && lm->menuManager->popupOpened;
             eng::Object* item = CurrentItem(lm);
             ward::Patient* p = lm->CurrentPatient();
