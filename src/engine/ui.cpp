@@ -85,25 +85,26 @@ float GroupAlpha(const Object& obj) {
     return a;
 }
 
-bool GroupInteractable(const Object& obj) {
-    for (const Object* o = &obj; o; o = o->parent()) {
-        const GroupFade* g = o->Get<GroupFade>();
-        if (!g || !g->enabled()) continue;
-        if (!g->interactable) return false;
-        if (g->ignoreParentGroups) break;
-    }
-    return true;
+namespace {
+// One group's say on a flag (interactable, blocksRaycasts) for what lies under it: false refuses;
+// last is set when the groups above it have no say.
+bool GroupAllows(const GroupFade& g, bool GroupFade::*flag, bool& last) {
+    if (!g.enabled()) return true;
+    last = g.ignoreParentGroups;
+    return g.*flag;
 }
 
-bool GroupBlocksRaycasts(const Object& obj) {
-    for (const Object* o = &obj; o; o = o->parent()) {
-        const GroupFade* g = o->Get<GroupFade>();
-        if (!g || !g->enabled()) continue;
-        if (!g->blocksRaycasts) return false;
-        if (g->ignoreParentGroups) break;
-    }
+bool ChainAllows(const Object& obj, bool GroupFade::*flag) {
+    bool last = false;
+    for (const Object* o = &obj; o && !last; o = o->parent())
+        if (const GroupFade* g = o->Get<GroupFade>(); g && !GroupAllows(*g, flag, last)) return false;
     return true;
 }
+}  // namespace
+
+bool GroupInteractable(const Object& obj) { return ChainAllows(obj, &GroupFade::interactable); }
+
+bool GroupBlocksRaycasts(const Object& obj) { return ChainAllows(obj, &GroupFade::blocksRaycasts); }
 
 bool UiRaycastAllowed(const Object& obj, Vec2 worldPoint) {
     if (!GroupBlocksRaycasts(obj)) return false;
@@ -195,11 +196,9 @@ bool Button::GroupsInteractable() const {
             if (const GroupFade* g = o->Get<GroupFade>()) groups_.push_back(g);
         groupsVersion_ = version;
     }
-    for (const GroupFade* g : groups_) {
-        if (!g->enabled()) continue;
-        if (!g->interactable) return false;
-        if (g->ignoreParentGroups) break;
-    }
+    bool last = false;
+    for (size_t i = 0; i < groups_.size() && !last; ++i)
+        if (!GroupAllows(*groups_[i], &GroupFade::interactable, last)) return false;
     return true;
 }
 
