@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/object.hpp"
@@ -40,6 +41,13 @@ constexpr PropertyName kProperties[] = {
     {"active", AnimProperty::Active, AnimValueKind::Bool},
     {"imageEnabled", AnimProperty::ImageEnabled, AnimValueKind::Bool},
 };
+// In the order of the enumeration, so that a property's row is found by its value.
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < std::size(kProperties); ++i)
+        if (kProperties[i].property != AnimProperty(i)) return false;
+    return true;
+}
+static_assert(InEnumOrder() && std::size(kProperties) == size_t(AnimProperty::ImageEnabled) + 1);
 
 const char* KindName(AnimValueKind k) {
     switch (k) {
@@ -371,19 +379,9 @@ AnimControllerPtr ReadControllerFile(const std::string& path, std::string& err) 
 // ---------------------------------------------------------------- properties and keys
 
 AnimValueKind ValueKindOf(AnimProperty p) {
-    // A switch, not a walk of the table: sampling asks for every interpolated key.
-    switch (p) {
-    case AnimProperty::Position:
-    case AnimProperty::Scale: return AnimValueKind::Vec3;
-    case AnimProperty::AnchoredPosition: return AnimValueKind::Vec2;
-    case AnimProperty::Rotation:
-    case AnimProperty::Alpha: return AnimValueKind::Float;
-    case AnimProperty::Color: return AnimValueKind::Color;
-    case AnimProperty::Sprite: return AnimValueKind::String;
-    case AnimProperty::Active:
-    case AnimProperty::ImageEnabled: return AnimValueKind::Bool;
-    }
-    return AnimValueKind::Float;
+    // Looked up by place, not by a walk of the table: sampling asks for every interpolated key.
+    const size_t i = size_t(p);
+    return i < std::size(kProperties) ? kProperties[i].kind : AnimValueKind::Float;
 }
 
 const char* AnimPropertyName(AnimProperty p) {

@@ -141,15 +141,10 @@ void EyesFollow::OnAfterFrame() {
         if (len > limit && len > 0) off = {off.x * limit / len, off.y * limit / len};
         target = {rest.x + off.x, rest.y + off.y, rest.z};
     }
-    // The parent's matrix is worked out once for the reading and the writing (what position() and
-    // SetPosition() would each do).
-    const eng::Object* parent = object().parent();
-    const eng::Affine toWorld = parent ? parent->localToWorld() : eng::Affine{};
-    eng::Vec3 cur = toWorld.apply(object().localPosition());
+    eng::Vec3 cur = object().position();
     // A slow frame would carry the pupil past its target: the step never goes beyond it.
     float t = eng::Clamp01(factor * world().deltaTime());
-    const eng::Vec3 next{cur.x + (target.x - cur.x) * t, cur.y + (target.y - cur.y) * t, cur.z + (target.z - cur.z) * t};
-    object().SetLocalPosition(toWorld.inverse().apply(next));
+    object().SetPosition({cur.x + (target.x - cur.x) * t, cur.y + (target.y - cur.y) * t, cur.z + (target.z - cur.z) * t});
 }
 
 void RegisterPatientTypes() {
