@@ -733,14 +733,14 @@ void SdlRenderer::Prefetch(const DrawList& list, int w, int h) {
         begin = end;
     }
     if (keep) {
-        // Only this frame's pictures are kept: those of another window size or an earlier game go.
+        // Only this frame's pictures are kept: those of another window size or an earlier game go,
+        // and so does a write that a run ended half-way (the folder holds nothing else).
         std::set<std::string> current;
         for (const RasterJob& j : jobs)
             if (j.sprite->vector) current.insert(std::filesystem::path(KeptPictureFile(j)).filename().string());
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(pictureCache_ + "/pictures", ec))
-            if (e.path().extension() == ".rgba" && !current.count(e.path().filename().string()))
-                std::filesystem::remove(e.path(), ec);
+            if (!current.count(e.path().filename().string())) std::filesystem::remove(e.path(), ec);
     }
 }
 

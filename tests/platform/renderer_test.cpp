@@ -378,7 +378,10 @@ TEST_F(RendererTest, FirstFramePicturesAreKeptForTheNextRun) {
     EXPECT_EQ(run(), made);
     EXPECT_EQ(inodes(), first);  // read, not made and written again
     for (const fs::path& f : kept()) fs::resize_file(f, fs::file_size(f) / 2);
+    // And a write that a killed run left half done goes when the pictures are written again.
+    { std::ofstream(dir / "pictures" / "0123.rgba.part4242") << "half"; }
     EXPECT_EQ(run(), made);
+    EXPECT_EQ(kept().size(), 2u);
     for (const fs::path& f : kept()) EXPECT_GT(fs::file_size(f), 90u * 90 * 4) << f;
     EXPECT_EQ(CountLines(log, "sprite"), 0);
     fs::remove_all(dir);
