@@ -25,7 +25,9 @@ void AudioSource::Play() {
     plat::AudioOut* out = Out();
     if (!out) return;
     if (voice_) out->Stop(voice_);
-    SetVoice(0);
+    // Not SetVoice(0): a source played again would leave the frame walk and come back at once,
+    // which has the world make its hook lists again. One left without a voice idles in OnFrame.
+    voice_ = 0;
     if (!isActiveAndEnabled()) {
         world().log().Debug("audio: " + object().path() + " cannot play while it is inactive or disabled");
         return;
