@@ -27,6 +27,7 @@
 #include "platform/asset_paths.hpp"
 #include "platform/log.hpp"
 #include "platform/png.hpp"
+#include "platform/triangle_fill.hpp"
 
 
 namespace plat {
@@ -775,11 +776,11 @@ bool SdlRenderer::Adopt(Sprite& s, const std::string& name, SDL_Surface* surf) {
     }
     SDL_Texture* t = nullptr;
     if (crop.w == w && crop.h == h) {
-        t = SDL_CreateTextureFromSurface(sdl_, surf);
+        t = MakeTexture(surf);
     } else if (SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
                    static_cast<Uint8*>(surf->pixels) + crop.y * surf->pitch + crop.x * surf->format->BytesPerPixel,
                    crop.w, crop.h, surf->format->BitsPerPixel, surf->pitch, surf->format->format)) {
-        t = SDL_CreateTextureFromSurface(sdl_, part);
+        t = MakeTexture(part);
         SDL_FreeSurface(part);
     }
     SDL_FreeSurface(surf);
@@ -802,6 +803,81 @@ bool SdlRenderer::Adopt(Sprite& s, const std::string& name, SDL_Surface* surf) {
     spriteBytes_ += size_t(crop.w) * size_t(crop.h) * 4;
     ++stats_.rasterisations;
     EvictSprites(&s);
+    return true;
+}
+
+SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surf) {
+    // Drawing into memory, turned pictures are filled by FillInMemory, which reads their pixels:
+    // a streaming texture of the picture's own format lends them (a copy in the same layout as
+    // the target keeps SDL's fast straight copies too).
+    const SDL_PixelFormat* f = surf->format;
+    if (surface_ && f->BytesPerPixel == 4 && f->Amask && !SDL_ISPIXELFORMAT_INDEXED(f->format)) {
+        if (SDL_Texture* t = SDL_CreateTexture(sdl_, f->format, SDL_TEXTUREACCESS_STREAMING, surf->w, surf->h)) {
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+                const int copied =
+                    SDL_ConvertPixels(surf->w, surf->h, f->format, surf->pixels, surf->pitch, f->format, pixels, pitch);
+                SDL_UnlockTexture(t);
+                if (copied == 0) return t;
+            }
+            SDL_DestroyTexture(t);
+        }
+    }
+    return SDL_CreateTextureFromSurface(sdl_, surf);
+}
+
+bool SdlRenderer::FillInMemory(const DrawCommand& c, const SpriteView& view) {
+    const auto& v = c.tris.vertices;
+    for (const DrawVertex& p : v)
+        if (!(p.color == v[0].color)) return false;
+    Uint32 format = 0;
+    int tw = 0, th = 0, access = 0;
+    if (SDL_QueryTexture(view.texture, &format, &access, &tw, &th) != 0 || access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    int rs, gs, bs, as;
+    auto shifts = [](Uint32 fmt, int& r, int& g, int& b, int& a) {
+        int bpp = 0;
+        Uint32 rm, gm, bm, am;
+        if (!SDL_PixelFormatEnumToMasks(fmt, &bpp, &rm, &gm, &bm, &am) || bpp != 32) return false;
+        for (Uint32 m : {rm, gm, bm, am})
+            if (m == 0 || (m != 0xffu << __builtin_ctz(m))) return false;
+        r = __builtin_ctz(rm), g = __builtin_ctz(gm), b = __builtin_ctz(bm), a = __builtin_ctz(am);
+        return true;
+    };
+    PixelView target;
+    if (!shifts(format, rs, gs, bs, as) ||
+        !shifts(surface_->format->format, target.rShift, target.gShift, target.bShift, target.aShift))
+        return false;
+    // What SDL queued is drawn first: these pixels go on top of it.
+    FlushTriangles();
+    SDL_RenderFlush(sdl_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(view.texture, nullptr, &pixels, &pitch) != 0) return false;
+    const PixelView texture{static_cast<uint32_t*>(pixels), tw, th, pitch / 4, rs, gs, bs, as};
+    target.pixels = static_cast<uint32_t*>(surface_->pixels);
+    target.width = surface_->w;
+    target.height = surface_->h;
+    target.pitch = surface_->pitch / 4;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(sdl_, &sx, &sy);
+    PixelBox box{0, 0, target.width, target.height};
+    if (clipOn_) {
+        box = {int(std::floor(float(clip_.x) * sx)), int(std::floor(float(clip_.y) * sy)),
+               int(std::ceil(float(clip_.x + clip_.w) * sx)), int(std::ceil(float(clip_.y + clip_.h) * sy))};
+    }
+    const SDL_Color tint = ToSdl(v[0].color);
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        FillVertex tri[3];
+        for (size_t j = 0; j < 3; ++j) {
+            const DrawVertex& d = v[i + j];
+            tri[j] = {d.pos.x * sx, d.pos.y * sy, d.uv.x * float(view.fullW) - float(view.crop.x),
+                      d.uv.y * float(view.fullH) - float(view.crop.y)};
+        }
+        FillTexturedTriangle(target, box, texture, tri, {tint.r, tint.g, tint.b, tint.a});
+    }
+    SDL_UnlockTexture(view.texture);
     return true;
 }
 
@@ -1269,6 +1345,7 @@ void SdlRenderer::Rasterise(const DrawList& list) {
             DrawRectQuad(tex ? &view : nullptr, q);
             continue;
         }
+        if (tex && surface_ && FillInMemory(c, view)) continue;
         // Coordinates over the whole picture, moved onto the crop the texture holds.
         float us = 1, uo = 0, vs = 1, vo = 0;
         if (tex && view.crop.w > 0 && view.crop.h > 0) {

@@ -166,6 +166,7 @@ private:
     void KeepPicture(const RasterJob& j);
     std::string KeptPictureFile(const RasterJob& j) const;
     bool Adopt(Sprite& s, const std::string& name, SDL_Surface* surf);
+    SDL_Texture* MakeTexture(SDL_Surface* surf);
     void Prefetch(const DrawList& list, int w, int h);
     void DropTexture(Sprite& s);
     void EvictSprites(const Sprite* keep);
@@ -176,6 +177,7 @@ private:
     void FlushTriangles();
     void PushClippedToTexture(const SDL_Vertex (&tri)[3]);
     void DrawRectQuad(const SpriteView* view, const RectQuad& q);
+    bool FillInMemory(const DrawCommand& c, const SpriteView& view);
     void ReleaseLeftBehind(const DrawList& list);
     void ReleaseTextLeftBehind();
     void SetClip(const DrawCommand& c);
