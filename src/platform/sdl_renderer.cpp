@@ -1225,9 +1225,12 @@ void SdlRenderer::PushClippedToTexture(const SDL_Vertex (&tri)[3]) {
 void SdlRenderer::FlushTriangles() {
     if (!batch_.empty()) {
         SDL_RenderGeometry(sdl_, batchTexture_, batch_.data(), int(batch_.size()), nullptr, 0);
+        stats_.trianglesSent += batch_.size() / 3;
         batch_.clear();
     }
+    // The limit belongs to the batch's texture: plain triangles after it are sent whole.
     batchTexture_ = nullptr;
+    batchMaxArea_ = std::numeric_limits<float>::infinity();
 }
 
 void SdlRenderer::DrawRectQuad(const SpriteView* view, const RectQuad& q) {

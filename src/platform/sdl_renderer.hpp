@@ -23,6 +23,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -60,6 +61,7 @@ struct RenderStats {
     size_t texts = 0;         // text textures cached now
     size_t textBytes = 0;
     size_t spriteBytes = 0;   // sprite textures held now
+    size_t trianglesSent = 0; // triangles handed to SDL's filler since the renderer was made
 };
 
 class SdlRenderer : public Renderer {
@@ -214,7 +216,8 @@ private:
 
     // Batching of consecutive triangle commands with the same texture and clip.
     std::vector<SDL_Vertex> batch_;
-    float batchMaxArea_ = 0;  // largest triangle (in draw-list pixels) the batch's texture allows
+    // The largest triangle (in draw-list pixels) the batch's texture allows.
+    float batchMaxArea_ = std::numeric_limits<float>::infinity();
     SDL_Texture* batchTexture_ = nullptr;
 
     bool clipOn_ = false;

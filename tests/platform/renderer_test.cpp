@@ -121,9 +121,28 @@ TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
     EXPECT_FALSE(IsRgb(mid, 51, 51, 51, 4)) << "the turned quad was not drawn";
 }
 
+TEST_F(RendererTest, PlainTurnedShapesAreSentWholeWhateverCameBefore) {
+    // Only a textured batch for SDL's filler is cut into smaller triangles; a plain diamond first
+    // in a frame, or after a turned picture, is its two triangles, not thousands of them.
+    const float c = 60, h = 40;
+    const Vec2 diamond[4] = {{c - h, c}, {c, c - h}, {c + h, c}, {c, c + h}};
+    const Vec2 small[4] = {{15, 5}, {25, 15}, {15, 25}, {5, 15}};
+    for (bool pictureFirst : {false, true}) {
+        SCOPED_TRACE(pictureFirst);
+        list.commands.clear();
+        if (pictureFirst) eng::AddQuad(list, "quadrants", 20, 20, small, {});
+        eng::AddQuad(list, "", 0, 0, diamond, {0, 0, 1, 1});
+        const size_t before = r->stats().trianglesSent;
+        r->Draw(list);
+        EXPECT_EQ(r->stats().trianglesSent - before, 2u);
+        EXPECT_TRUE(IsRgb(At(int(c), int(c)), 0, 0, 255, 0));
+        EXPECT_TRUE(IsRgb(At(int(c - h + 2), int(c - h + 2)), 51, 51, 51, 0));
+    }
+}
+
 TEST(RendererLargeTest, ALargeTurnedSpriteIsDrawnWhole) {
-    // Turned, a sprite goes through SDL's triangle filler, whose 32-bit sums overflow for a large
-    // texture on a large triangle (a patient filling a 1080-wide screen): garbage or a crash.
+    // A large texture turned on a large quad (a patient filling a 1080-wide screen): SDL's triangle
+    // filler's 32-bit sums overflow there (garbage or a crash), so it must be drawn another way.
     plat::Log log;
     log.SetQuiet(true);
     auto r = plat::SdlRenderer::CreateSoftware(1100, 1100, log, kFixturePaths);
