@@ -868,11 +868,16 @@ bool SdlRenderer::FillInMemory(const DrawCommand& c, const SpriteView& view) {
                int(std::ceil(float(clip_.x + clip_.w) * sx)), int(std::ceil(float(clip_.y + clip_.h) * sy))};
     }
     const SDL_Color tint = ToSdl(v[0].color);
+    // SDL puts an upright picture at its corner cut down to whole pixels. Filled at pixel centres
+    // from a corner just under half a pixel up and left, a picture turned by nothing lands on the
+    // same pixels, so a turned or radially filled part lines up with the upright ones beside it.
+    constexpr float kToUpright = 0.5f - 1.0f / 256;
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
         FillVertex tri[3];
         for (size_t j = 0; j < 3; ++j) {
             const DrawVertex& d = v[i + j];
-            tri[j] = {d.pos.x * sx, d.pos.y * sy, d.uv.x * float(view.fullW) - float(view.crop.x),
+            tri[j] = {d.pos.x * sx - kToUpright, d.pos.y * sy - kToUpright,
+                      d.uv.x * float(view.fullW) - float(view.crop.x),
                       d.uv.y * float(view.fullH) - float(view.crop.y)};
         }
         FillTexturedTriangle(target, box, texture, tri, {tint.r, tint.g, tint.b, tint.a});
@@ -1273,6 +1278,12 @@ void SdlRenderer::DrawRectQuad(const SpriteView* view, const RectQuad& q) {
     }
     src.x -= view->crop.x;
     src.y -= view->crop.y;
+    // SDL cuts the size down to whole pixels: a picture drawn at its own size that round-off left a
+    // hair short would be stretched a pixel smaller, blurred and by the slow path.
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(sdl_, &sx, &sy);
+    if (std::fabs(dst.w * sx - float(src.w)) < 0.01f) dst.w = float(src.w) / sx;
+    if (std::fabs(dst.h * sy - float(src.h)) < 0.01f) dst.h = float(src.h) / sy;
     const bool opaque = view->opaque;
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);

@@ -121,6 +121,41 @@ TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
     EXPECT_FALSE(IsRgb(mid, 51, 51, 51, 4)) << "the turned quad was not drawn";
 }
 
+TEST_F(RendererTest, APictureFilledAsTrianglesLandsOnTheSamePixelsAsUpright) {
+    // A radial fill over an upright face, or a tool turned by nothing: the triangles must cover
+    // the very pixels the upright copy does, wherever between two pixels the corner falls.
+    for (float x : {10.0f, 10.3f, 10.5f, 10.7f}) {
+        SCOPED_TRACE(x);
+        const float y = x + 20, w = 40, h = 40;
+        list.commands.clear();
+        Quad(list, "quadrants", x, y, w, h);
+        r->Draw(list);
+        std::vector<SDL_Color> upright;
+        for (int py = 0; py < 120; ++py)
+            for (int px = 0; px < 120; ++px) upright.push_back(At(px, py));
+        // The same rectangle as four triangles about its centre, which no upright copy takes.
+        list.commands.clear();
+        eng::DrawCommand fan;
+        fan.tris.sprite = "quadrants";
+        fan.tris.rasterW = int(w);
+        fan.tris.rasterH = int(h);
+        const Vec2 corner[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec2 a = corner[k], b = corner[(k + 1) % 4], m{0.5f, 0.5f};
+            for (Vec2 uv : {a, b, m}) fan.tris.vertices.push_back({{x + uv.x * w, y + uv.y * h}, uv, {}});
+        }
+        list.commands.push_back(fan);
+        r->Draw(list);
+        int differ = 0;
+        for (int py = 0; py < 120; ++py)
+            for (int px = 0; px < 120; ++px) {
+                const SDL_Color a = upright[size_t(py * 120 + px)], b = At(px, py);
+                differ += !IsRgb(b, a.r, a.g, a.b, 0);
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(RendererTest, PlainTurnedShapesAreSentWholeWhateverCameBefore) {
     // Only a textured batch for SDL's filler is cut into smaller triangles; a plain diamond first
     // in a frame, or after a turned picture, is its two triangles, not thousands of them.
