@@ -123,7 +123,8 @@ TEST_F(RendererTest, TurnedSpriteSurvivesTheSameSpriteDrawnLargerAfterIt) {
 
 TEST_F(RendererTest, APictureFilledAsTrianglesLandsOnTheSamePixelsAsUpright) {
     // A radial fill over an upright face, or a tool turned by nothing: the triangles must cover
-    // the very pixels the upright copy does, wherever between two pixels the corner falls.
+    // the very pixels the upright copy does, wherever between two pixels the corner falls. (At
+    // 30.7 the height works out a hair under 40, which must not shrink the upright copy either.)
     for (float x : {10.0f, 10.3f, 10.5f, 10.7f}) {
         SCOPED_TRACE(x);
         const float y = x + 20, w = 40, h = 40;
