@@ -114,7 +114,7 @@ bool FillTexturedTriangle(const PixelView& target, PixelBox box, const PixelView
     constexpr double kFix = 65536.0;
     const uint64_t texW = uint64_t(texture.width) << 16, texH = uint64_t(texture.height) << 16;
     const int64_t stepU = std::llround(dudx * kFix), stepV = std::llround(dvdx * kFix);
-    // The usual case, the same layout on both sides with alpha on top, is done two channels at a time.
+    // The usual case, the same layout on both sides with alpha on top, is done four pixels at a time.
     const bool packed = plainTint && sr == dr && sg == dg && sb == db && sa == da && sa == 24 && sg == 8;
     for (int y = rowFirst; y <= rowLast; ++y) {
         const int64_t cy = int64_t(y) * kOne + half;

@@ -1,6 +1,6 @@
 // Textured triangles filled straight into a 32-bit picture in memory, for the software renderer:
-// SDL's own filler blends them through a general per-pixel path that costs most of a frame with a
-// turned tool and a spinning glow on it.
+// SDL's own filler blends them through a general per-pixel path, which took some 40 % of a ward
+// frame with a turned tool and a spinning glow in it.
 #pragma once
 #include <cstdint>
 
